@@ -1,0 +1,190 @@
+// The vector vocabulary every family is written in. One definition per build
+// of each operation whose instructions differ between SSE2, SSE4.1 and AVX;
+// the rest is shared. Family code above this header is written once.
+//
+// Semantics that every build keeps exactly (results are specified bit for bit):
+//  - min_b(v, B) / max_b(v, B): the bound B wins whenever v is NaN
+//    (minps/maxps return their second operand on NaN).
+//  - trunc_i: NaN, infinities and out-of-range values give INT32_MIN.
+//  - floor / rint: exact over the whole float range, sign of zero kept,
+//    halves to even; values of magnitude 2^23 or more pass through.
+#pragma once
+
+#include <emmintrin.h>
+#include <cstdint>
+#include <cstring>
+
+#include "pixel/build.h"
+#include "pixel/record.h"
+
+#if U8_ISA_SSE41
+#include <smmintrin.h>
+#include <tmmintrin.h>
+#endif
+#if U8_ISA_AVX
+#include <immintrin.h>
+#endif
+
+namespace u8 {
+namespace U8_NS {
+
+using F4 = __m128;
+using I4 = __m128i;
+
+#define U8_INLINE inline __attribute__((always_inline))
+
+// ---- constants and plain loads -------------------------------------------
+U8_INLINE F4 splat(float v) { return _mm_set1_ps(v); }
+U8_INLINE I4 splat_i(int32_t v) { return _mm_set1_epi32(v); }
+U8_INLINE F4 zero_f() { return _mm_setzero_ps(); }
+U8_INLINE I4 zero_i() { return _mm_setzero_si128(); }
+U8_INLINE F4 bits_f(uint32_t b) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(b))); }
+
+// Record fields and constant-block entries, always aligned 16-byte loads.
+U8_INLINE I4 load_max_index(const ImageRecord* r) {
+  return _mm_load_si128(reinterpret_cast<const I4*>(r->maxIndex));
+}
+U8_INLINE F4 load_size(const ImageRecord* r) { return _mm_load_ps(r->sizeF); }
+U8_INLINE F4 read_const(const ImageRecord* r, std::ptrdiff_t off) {
+  return _mm_load_ps(reinterpret_cast<const float*>(r->readConstants + off));
+}
+U8_INLINE I4 read_const_i(const ImageRecord* r, std::ptrdiff_t off) {
+  return _mm_load_si128(reinterpret_cast<const I4*>(r->readConstants + off));
+}
+U8_INLINE F4 write_const(const ImageRecord* r, std::ptrdiff_t off) {
+  return _mm_load_ps(reinterpret_cast<const float*>(r->writeConstants + off));
+}
+U8_INLINE I4 write_const_i(const ImageRecord* r, std::ptrdiff_t off) {
+  return _mm_load_si128(reinterpret_cast<const I4*>(r->writeConstants + off));
+}
+
+U8_INLINE int32_t lane_i(I4 v, int k) {
+  alignas(16) int32_t t[4];
+  _mm_store_si128(reinterpret_cast<I4*>(t), v);
+  return t[k];
+}
+template <int K>
+U8_INLINE int32_t lane(I4 v) {
+  if constexpr (K == 0) return _mm_cvtsi128_si32(v);
+  else return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)));
+}
+template <int K>
+U8_INLINE float lane(F4 v) {
+  if constexpr (K == 0) return _mm_cvtss_f32(v);
+  else return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)));
+}
+
+// ---- float arithmetic (one rounding each, no contraction) -----------------
+U8_INLINE F4 add(F4 a, F4 b) { return _mm_add_ps(a, b); }
+U8_INLINE F4 sub(F4 a, F4 b) { return _mm_sub_ps(a, b); }
+U8_INLINE F4 mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
+U8_INLINE F4 min_b(F4 v, F4 bound) { return _mm_min_ps(v, bound); }
+U8_INLINE F4 max_b(F4 v, F4 bound) { return _mm_max_ps(v, bound); }
+U8_INLINE F4 abs_f(F4 v) { return _mm_and_ps(v, bits_f(0x7FFFFFFFu)); }
+U8_INLINE F4 to_float(I4 v) { return _mm_cvtepi32_ps(v); }
+// Truncation toward zero; INT32_MIN for NaN, infinities and out of range.
+U8_INLINE I4 trunc_i(F4 v) { return _mm_cvttps_epi32(v); }
+// Conversion in the current rounding mode (nearest even by default).
+U8_INLINE I4 round_i(F4 v) { return _mm_cvtps_epi32(v); }
+
+// ---- comparisons: all-ones lanes where true ---------------------------------
+U8_INLINE F4 cmp_lt(F4 a, F4 b) { return _mm_cmplt_ps(a, b); }
+U8_INLINE F4 cmp_le(F4 a, F4 b) { return _mm_cmple_ps(a, b); }
+U8_INLINE F4 cmp_eq(F4 a, F4 b) { return _mm_cmpeq_ps(a, b); }
+U8_INLINE F4 cmp_neq(F4 a, F4 b) { return _mm_cmpneq_ps(a, b); }
+U8_INLINE I4 cmp_lt_i(I4 a, I4 b) { return _mm_cmplt_epi32(a, b); }
+U8_INLINE I4 cmp_gt_i(I4 a, I4 b) { return _mm_cmpgt_epi32(a, b); }
+U8_INLINE I4 cmp_eq_i(I4 a, I4 b) { return _mm_cmpeq_epi32(a, b); }
+
+U8_INLINE F4 and_f(F4 a, F4 b) { return _mm_and_ps(a, b); }
+U8_INLINE F4 or_f(F4 a, F4 b) { return _mm_or_ps(a, b); }
+U8_INLINE F4 andnot_f(F4 a, F4 b) { return _mm_andnot_ps(a, b); }  // ~a & b
+U8_INLINE I4 and_i(I4 a, I4 b) { return _mm_and_si128(a, b); }
+U8_INLINE I4 or_i(I4 a, I4 b) { return _mm_or_si128(a, b); }
+U8_INLINE I4 andnot_i(I4 a, I4 b) { return _mm_andnot_si128(a, b); }  // ~a & b
+U8_INLINE I4 add_i(I4 a, I4 b) { return _mm_add_epi32(a, b); }
+U8_INLINE I4 sub_i(I4 a, I4 b) { return _mm_sub_epi32(a, b); }
+U8_INLINE I4 as_i(F4 v) { return _mm_castps_si128(v); }
+U8_INLINE F4 as_f(I4 v) { return _mm_castsi128_ps(v); }
+U8_INLINE int movemask(F4 m) { return _mm_movemask_ps(m); }
+U8_INLINE int movemask(I4 m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
+
+// ---- what differs per instruction set ---------------------------------------
+#if U8_ISA_SSE41
+
+U8_INLINE F4 select(F4 mask, F4 a, F4 b) { return _mm_blendv_ps(b, a, mask); }  // mask ? a : b
+U8_INLINE I4 select(I4 mask, I4 a, I4 b) {
+  return _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(b), _mm_castsi128_ps(a), _mm_castsi128_ps(mask)));
+}
+U8_INLINE I4 min_i32(I4 a, I4 b) { return _mm_min_epi32(a, b); }
+U8_INLINE I4 max_i32(I4 a, I4 b) { return _mm_max_epi32(a, b); }
+// Four bytes at p, each zero-extended to int32 (one 4-byte load).
+U8_INLINE I4 load_texel(const uint8_t* p) {
+  int32_t w;
+  std::memcpy(&w, p, 4);
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(w));
+}
+// The 16 bytes of v (four texels), byte j of texel k to lane k of channel j.
+U8_INLINE I4 zext_bytes_lo(I4 v) { return _mm_cvtepu8_epi32(v); }
+U8_INLINE F4 floor_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+U8_INLINE F4 rint_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+// rint with the host's threshold: the rounding instruction needs none.
+U8_INLINE F4 rint_f(F4 v, F4 /*threshold*/) { return rint_f(v); }
+
+#else  // SSE2 only
+
+U8_INLINE F4 select(F4 mask, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+U8_INLINE I4 select(I4 mask, I4 a, I4 b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+U8_INLINE I4 min_i32(I4 a, I4 b) { return select(_mm_cmplt_epi32(a, b), a, b); }
+U8_INLINE I4 max_i32(I4 a, I4 b) { return select(_mm_cmpgt_epi32(a, b), a, b); }
+// Four bytes at p, widened by interleaving twice with zero bytes.
+U8_INLINE I4 load_texel(const uint8_t* p) {
+  int32_t w;
+  std::memcpy(&w, p, 4);
+  const I4 z = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(w), z), z);
+}
+U8_INLINE I4 zext_bytes_lo(I4 v) {
+  const I4 z = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, z), z);
+}
+// floor and rint from int32 conversion. Below 2^23 in magnitude the
+// conversion is exact; at 2^23 and beyond (and for NaN and infinities) every
+// float is already integral, so the value passes through. The sign bit of
+// the input is ORed back so that -0.0 and (-1, 0) keep the sign the
+// rounding instruction gives them.
+U8_INLINE F4 floor_f(F4 v) {
+  const F4 sign = _mm_and_ps(v, bits_f(0x80000000u));
+  const F4 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+  const F4 fl = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, v), _mm_set1_ps(1.0f)));
+  const F4 small = _mm_cmplt_ps(abs_f(v), bits_f(0x4B000000u));
+  return select(small, _mm_or_ps(fl, sign), v);
+}
+U8_INLINE F4 rint_f(F4 v, F4 threshold) {
+  const F4 sign = _mm_and_ps(v, bits_f(0x80000000u));
+  const F4 r = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvtps_epi32(v)), sign);
+  return select(_mm_cmplt_ps(abs_f(v), threshold), r, v);
+}
+U8_INLINE F4 rint_f(F4 v) { return rint_f(v, bits_f(0x4B000000u)); }
+
+#endif
+
+// Float result of a texel: byte x inv255, one rounding.
+U8_INLINE F4 texel_to_float(I4 bytes, F4 inv255) { return _mm_mul_ps(_mm_cvtepi32_ps(bytes), inv255); }
+
+// 64-bit texel address: data + 4x + y*rowPitch (+ z*slicePitch), indices
+// sign-extended, products modulo 2^64 (unsigned so the C++ is defined).
+U8_INLINE const uint8_t* texel_address(const ImageRecord* r, int32_t x, int32_t y) {
+  const uint64_t off = 4u * static_cast<uint64_t>(static_cast<int64_t>(x)) +
+                       static_cast<uint64_t>(static_cast<int64_t>(y)) * static_cast<uint64_t>(r->rowPitch);
+  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(r->data) + off);
+}
+U8_INLINE const uint8_t* texel_address(const ImageRecord* r, int32_t x, int32_t y, int32_t z) {
+  const uint64_t off = static_cast<uint64_t>(static_cast<int64_t>(z)) * static_cast<uint64_t>(r->slicePitch);
+  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(texel_address(r, x, y)) + off);
+}
+
+}  // namespace U8_NS
+}  // namespace u8
