@@ -1,0 +1,120 @@
+// The linear sampling rule: per axis, a float coordinate c, the size S of
+// the axis (a sizeF lane) and its largest index M (the maxIndex lane) give
+// two texel indices i0, i1 and a weight w. Evaluated on all four lanes at
+// once, branch-free; each read then uses the lanes of its own axes.
+//
+//   u   = c transformed by the address mode (and scaled by S if normalized)
+//   v   = u - 0.5,  f = floor(v),  i0 = int(f),  w = v - f
+//   i1  = i0 + 1 where f != v (true for NaN, false for infinities)
+//   then the fix-up of the address mode, against M.
+//
+// After the fix-up an axis whose two indices are equal is single-texel: its
+// second index is neither loaded nor blended. Under clamp a negative index
+// marks a border texel (never loaded, 0.0). The weight is the one computed
+// before the fix-up; it is exactly 1.0 when -2^-25 <= v < 0, and NaN for a
+// NaN or infinite v.
+//
+// Bounds: the scale and the unnormalized clamp_edge bound come from sizeF,
+// every integer fix-up (edges, border test, repeat wrap) from maxIndex.
+//
+// Blends are lerp(a, b, w) = a + (b - a) * w, three roundings, in that order;
+// the build flags keep the compiler from fusing the multiply and the add.
+#pragma once
+
+#include "pixel/simd.h"
+#include "tables/sampler.h"
+
+namespace u8 {
+namespace U8_NS {
+
+// Indices and weights of all four lanes after the fix-up.
+struct LinearSplit {
+  I4 i0;
+  I4 i1;
+  F4 w;
+};
+
+// Limits an index to 0 .. M. The rule's own fix-ups leave an index outside
+// the image in a few places that lie outside the caller's contract:
+// clamp_none within half a texel of an edge (or beyond it), NaN or infinite
+// coordinates under the repeat modes (the fraction is NaN, both indices
+// come out near INT32_MIN), and axes longer than 2^23, where v = S - 0.5
+// can round up to S. Inside the contract every index a read loads is
+// already in 0 .. M, so the guard changes no result there.
+U8_INLINE I4 index_inside(I4 i, I4 max_index) { return max_i32(min_i32(i, max_index), zero_i()); }
+
+// The rule for address mode A and coordinate mode Normalized, on every lane;
+// `size` and `max_index` give S and M of the axis each lane stands for.
+template <int A, bool Normalized>
+U8_INLINE LinearSplit linear_split(F4 c, F4 size, I4 max_index) {
+  static_assert(A >= kClampNone && A <= kClampMirroredRepeat, "address mode");
+  static_assert(Normalized || (A != kClampRepeat && A != kClampMirroredRepeat),
+                "the repeat modes take normalized coordinates only");
+  F4 u;
+  if constexpr (A == kClampNone || A == kClamp) {
+    u = Normalized ? mul(c, size) : c;
+  } else if constexpr (A == kClampEdge) {
+    // The coordinate is the first operand of the minimum: NaN becomes the
+    // upper bound (1.0 or S), -inf becomes 0.0.
+    u = Normalized ? mul(max_b(min_b(c, splat(1.0f)), zero_f()), size) : max_b(min_b(c, size), zero_f());
+  } else if constexpr (A == kClampRepeat) {
+    u = mul(sub(c, floor_f(c)), size);
+  } else {
+    const F4 h = rint_f(mul(splat(0.5f), c));
+    u = mul(abs_f(sub(c, add(h, h))), size);
+  }
+
+  const F4 v = sub(u, splat(0.5f));
+  const F4 f = floor_f(v);
+  const F4 w = sub(v, f);
+  I4 i0 = trunc_i(f);  // f is integral: exact, or INT32_MIN beyond int32
+  // Subtracting the all-ones mask adds one where f != v.
+  I4 i1 = sub_i(i0, as_i(cmp_neq(f, v)));
+
+  if constexpr (A == kClampNone) {
+    i0 = index_inside(i0, max_index);
+    i1 = index_inside(i1, max_index);
+  } else if constexpr (A == kClamp) {
+    // Beyond M becomes -1; every negative index is a border index. ORing the
+    // all-ones mask sets the index to -1.
+    i0 = or_i(i0, cmp_gt_i(i0, max_index));
+    i1 = or_i(i1, cmp_gt_i(i1, max_index));
+  } else if constexpr (A == kClampEdge) {
+    // i0 >= -1 and i1 >= 0 always; min(i0, M) only matters on axes longer
+    // than 2^23 (see index_inside).
+    i0 = min_i32(max_i32(i0, zero_i()), max_index);
+    i1 = min_i32(i1, max_index);
+  } else if constexpr (A == kClampRepeat) {
+    // The only wraps of finite coordinates: i0 = -1 to M, i1 = M + 1 to 0.
+    const I4 count = add_i(max_index, splat_i(1));
+    i0 = add_i(i0, and_i(cmp_lt_i(i0, zero_i()), count));
+    i1 = sub_i(i1, and_i(cmp_gt_i(i1, max_index), count));
+    i0 = index_inside(i0, max_index);
+    i1 = index_inside(i1, max_index);
+  } else {
+    // max(i0, 0) and min(i1, M) are the fix-up; the other two bounds are
+    // the guard for NaN and infinities.
+    i0 = index_inside(i0, max_index);
+    i1 = index_inside(i1, max_index);
+  }
+  return {i0, i1, w};
+}
+
+// Lanes (bit k for lane k) whose two indices are equal: single-texel axes.
+U8_INLINE int single_texel_lanes(const LinearSplit& s) { return movemask(cmp_eq_i(s.i0, s.i1)); }
+// clamp: lanes with a border index among i0, i1.
+U8_INLINE int border_lanes(const LinearSplit& s) { return movemask(or_i(s.i0, s.i1)); }
+// clamp_repeat: lanes whose pair wrapped (i0 = M, i1 = 0).
+U8_INLINE int wrapped_lanes(const LinearSplit& s) { return movemask(cmp_gt_i(s.i0, s.i1)); }
+
+// ---- blends and the three scaling orders --------------------------------------
+// a + (b - a) * w: difference, product, sum.
+U8_INLINE F4 lerp(F4 a, F4 b, F4 w) { return add(a, mul(sub(b, a), w)); }
+
+// Raw row blend: two texels' byte values (0.0 .. 255.0) blended along x,
+// then scaled once. The other orders (border blend, wrapped pair) scale
+// every texel first and blend the scaled values with lerp.
+U8_INLINE F4 raw_row_blend(F4 b0, F4 b1, F4 w, F4 inv255) { return mul(lerp(b0, b1, w), inv255); }
+
+}  // namespace U8_NS
+}  // namespace u8
