@@ -249,6 +249,22 @@ TEST_P(ReadInt, RandomCoordinatesMatchTheModel) {
   }
 }
 
+// Record lanes that hold no axis (lane 3; lane 2 of a 2D image) take no
+// part: poisoned, they change nothing.
+TEST_P(ReadInt, RecordLanesWithoutAnAxisTakeNoPart) {
+  HOST_REQUIRE_BUILD(GetParam());
+  Image img(13, 6, 1, Placement::FlushLeft, 3);
+  ImageRecord r = *img.record();
+  const Coords coords = edge_coordinates(r);
+  r.maxIndex[3] = kMin;
+  r.sizeF[3] = model::from_bits(0xFFFFFFFFu);
+  check_against_model(GetParam(), "lane 3 poisoned", r, coords);
+  r.maxIndex[2] = -1;
+  r.sizeF[2] = model::from_bits(0x7FC00001u);
+  check_against_model(GetParam(), "lanes 2 and 3 poisoned, 2D entries", r, coords,
+                      [](const Entry& e, const int32_t*) { return e.family->geom == IntGeom::k2D; });
+}
+
 // The cases the rules single out, each with the texel it must read, on a
 // 5 x 3 image of 4 slices / layers (largest indices 4, 2, 3).
 struct NamedCase {
