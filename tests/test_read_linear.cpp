@@ -257,6 +257,40 @@ TEST_P(ReadLinear, StatedValuesShowTheScalingOrder) {
   }
 }
 
+// The byte scale comes from the host's block, in every build: with inv255
+// set to 0.5 a texel centre reads bytes x 0.5. Every other offset of the
+// block is NaN and writeConstants is null, so any other constant a read
+// took would show.
+TEST_P(ReadLinear, ScaleComesFromTheHostBlockAlone) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  alignas(16) uint8_t block[512];
+  std::memset(block, 0xFF, sizeof block);
+  uint8_t* rc = block + 256;
+  const float half = 0.5f, threshold = 8388608.0f;
+  for (int i = 0; i < 4; ++i) {
+    std::memcpy(rc + u8::rc::inv255 + 4 * i, &half, 4);
+    std::memcpy(rc + u8::rc::rintThreshold + 4 * i, &threshold, 4);  // the SSE3 layer rounding
+  }
+  host::Image img(4, 4, 4, Placement::RowPerPage);
+  ImageRecord r = *img.record();
+  r.readConstants = rc;
+  r.writeConstants = nullptr;
+  for (const FamilyInfo& fi : families())
+    for (int s : fi.samplers) {
+      const bool norm = model::sampler_normalized(s);
+      const float centre = norm ? 0.375f : 1.5f;  // texel 1 (slice 1; layer 1 from lane 2 = 1.0)
+      const float row0 = norm ? 0.125f : 0.5f;    // the row a 1D read takes
+      const float c[4] = {centre, fi.family == Family::k1D ? row0 : centre, fi.family == Family::k3D ? centre : 1.0f,
+                          kNaN};
+      const int y = fi.family == Family::k1D || fi.family == Family::k1DArray ? 0 : 1;
+      const int z = fi.family == Family::k2D || fi.family == Family::k1D ? 0 : 1;
+      const uint8_t* t = img.texel(1, y, z);
+      const Rgba want{{t[0] * 0.5f, t[1] * 0.5f, t[2] * 0.5f, t[3] * 0.5f}};
+      EXPECT_TRUE(same_bits(call(b, fi.family, s, &r, c), want)) << fi.name << " sampler " << s;
+    }
+}
+
 // ---- what is never loaded ---------------------------------------------------------
 // Clamp reads whose whole footprint is border, or whose coordinate is NaN or
 // infinite on an axis that decides: nothing is loaded (the data pointer is
