@@ -333,14 +333,8 @@ TEST_P(NearestRead, LayerRuleIsExactUpTo2To24Layers) {
   constexpr int kLayers = 1 << 24;
   host::GuardedBuffer buf(size_t{4} * kLayers);
   for (uint32_t l = 0; l < kLayers; ++l) std::memcpy(buf.data() + 4 * l, &l, 4);
-  u8::ImageRecord rec{};
-  for (int k = 0; k < 3; ++k) rec.maxIndex[k] = k == 2 ? kLayers - 1 : 0;
-  rec.sizeF[0] = rec.sizeF[1] = 1.0f;
-  rec.sizeF[2] = static_cast<float>(kLayers);
-  rec.slicePitch = 4;
+  u8::ImageRecord rec = host::unreadable_record(1, 1, kLayers, 4, 4);
   rec.data = buf.data();
-  rec.readConstants = host::read_constants();
-  rec.writeConstants = host::write_constants();
   const StatedLayer kCases[] = {{0, 8388607.5f, 1 << 23}, {0, 8388606.5f, (1 << 23) - 2}, {0, 99.5f, 100},
                                 {0, 100.5f, 100},         {0, 0x1p24f, kLayers - 1},     {0, kNaN, kLayers - 1},
                                 {0, 16777214.0f, kLayers - 2}};
@@ -366,17 +360,9 @@ class SparseImage {
     base_ = static_cast<uint8_t*>(
         mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
     EXPECT_NE(base_, MAP_FAILED);
-    rec_.maxIndex[0] = w - 1;
-    rec_.maxIndex[1] = h - 1;
-    rec_.maxIndex[2] = d - 1;
-    rec_.sizeF[0] = static_cast<float>(w);
-    rec_.sizeF[1] = static_cast<float>(h);
-    rec_.sizeF[2] = static_cast<float>(d);
-    rec_.rowPitch = row_pitch;
-    rec_.slicePitch = slice_pitch;
+    // Sizes, pitches and constant blocks as any record; data in the reservation.
+    rec_ = host::unreadable_record(w, h, d, row_pitch, slice_pitch);
     rec_.data = base_;
-    rec_.readConstants = host::read_constants();
-    rec_.writeConstants = host::write_constants();
     for (int z = 0; z < d; ++z)
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
