@@ -78,20 +78,19 @@ Lanes expected(const Family& f, const model::Read& r, TexelAt texel) {
 
 // One read checked against the model where the model defines it; beyond the
 // caller's limits only "no access outside the image" is checked (by call).
-Lanes check(Build b, const Family& f, const Sampler& s, const host::Image& img, const float c[4], int poison = 0) {
+void check(Build b, const Family& f, const Sampler& s, const host::Image& img, const float c[4], int poison = 0) {
   const u8::ImageRecord* rec = img.record();
   const Lanes got = call(b, f, s.index, rec, c, poison);
   const model::Read r = model::nearest_read(f.geometry, s.index, c, rec->sizeF);
-  if (!r.defined) return got;
+  if (!r.defined) return;
   // The rule never leaves the image inside the caller's limits.
   const bool inside = r.border || (r.x >= 0 && r.x < img.width() && r.y >= 0 && r.y < img.height() && r.z >= 0 &&
                                    r.z < img.depth());
   EXPECT_TRUE(inside) << "model index (" << r.x << ", " << r.y << ", " << r.z << ") for " << describe(f, s, b, c);
-  if (!inside) return got;
+  if (!inside) return;
   const Lanes want = expected(f, r, [&](int x, int y, int z) { return img.texel(x, y, z); });
   EXPECT_EQ(got, want) << describe(f, s, b, c) << " model texel (" << r.x << ", " << r.y << ", " << r.z << ")"
                        << (r.border ? " border" : "");
-  return got;
 }
 
 class NearestRead : public ::testing::TestWithParam<Build> {
@@ -116,6 +115,15 @@ TEST_P(NearestRead, EntriesStandInTheirSlots) {
               host::transposed_slot(b, slots::read_2d_ff + s.index));
     EXPECT_EQ(host::transposed_slot(b, slots::read_1d_arr_ff + s.index),
               host::transposed_slot(b, slots::read_2d_arr_ff + s.index));
+  }
+  // The uint entries compute what their int twins compute, yet stay functions of their own.
+  for (const Sampler& s : kSamplers) {
+    EXPECT_NE(host::transposed_slot(b, slots::read_2d_if + s.index),
+              host::transposed_slot(b, slots::read_2d_uf + s.index));
+    EXPECT_NE(host::transposed_slot(b, slots::read_3d_if + s.index),
+              host::transposed_slot(b, slots::read_3d_uf + s.index));
+    EXPECT_NE(host::transposed_slot(b, slots::read_2d_arr_if + s.index),
+              host::transposed_slot(b, slots::read_2d_arr_uf + s.index));
   }
 }
 
