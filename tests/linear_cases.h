@@ -90,7 +90,7 @@ struct ModelRead {
   int loads;
 };
 
-inline bool is_repeat_mode(int s) { return (s & 7) >= model::kLinRepeat; }
+inline bool is_repeat_mode(int s) { return (s & 7) >= model::kClampRepeat; }
 
 // The model of family f with sampler s. Repeat modes are defined for finite
 // coordinates on the axes the family uses; every mode for reads that stay

@@ -168,7 +168,7 @@ TEST_P(ReadLinear, RandomCoordinatesMatchTheModel) {
         const bool norm = model::sampler_normalized(s);
         // clamp_none is defined only where every loaded texel is inside:
         // within the outer texel centres on every axis.
-        const bool inner = (s & 7) == model::kLinClampNone;
+        const bool inner = (s & 7) == model::kClampNone;
         auto coord = [&](float size) {
           const float specials[] = {kNaN, kInf, -kInf, 0.0f, 1.0f, 0.5f};
           if (rng() % 16 == 0) return specials[rng() % 6];
