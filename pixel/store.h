@@ -98,9 +98,16 @@ using F8 = __m256;
 struct Pixels8 {
   I4 lo, hi;
 };
+// Clamped form on eight lanes, either bound first (as unorm8_clamped).
+template <bool kUpperFirst>
+U8_INLINE __m256i unorm8_clamped8(F8 v, F8 unit_clamp, F8 scale255) {
+  const F8 z = _mm256_setzero_ps();
+  const F8 c = kUpperFirst ? _mm256_max_ps(_mm256_min_ps(unit_clamp, v), z)
+                           : _mm256_min_ps(_mm256_max_ps(v, z), unit_clamp);
+  return _mm256_cvtps_epi32(_mm256_mul_ps(c, scale255));
+}
 U8_INLINE __m256i unorm8_clamped8(F8 v) {
-  const F8 c = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-  return _mm256_cvtps_epi32(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)));
+  return unorm8_clamped8<false>(v, _mm256_set1_ps(1.0f), _mm256_set1_ps(255.0f));
 }
 U8_INLINE Pixels8 planes8_to_pixels(F8 r, F8 g, F8 b, F8 a) {
   const __m256i ri = unorm8_clamped8(r), gi = unorm8_clamped8(g), bi = unorm8_clamped8(b),

@@ -29,10 +29,35 @@ U8_INLINE I4 quad_rgba(const ImageRecord* r, F4 p0, F4 p1, F4 p2, F4 p3) {
 U8_INLINE I4 second_half(I4 c) { return add_i(c, _mm_setr_epi32(4, 0, 0, 0)); }
 
 #if U8_ISA_AVX
-// The four 8-lane vectors in ymm0-3, the coordinate in xmm4.
+// The four 8-lane vectors in ymm0-3, the coordinate in xmm4. Both halves
+// are converted at once (upper bound first, as the four-pixel writes do),
+// with the block's constants in both halves of a ymm; the bytes are those
+// of two four-pixel writes.
 using V8 = __m256;
-U8_INLINE F4 lo(V8 v) { return _mm256_castps256_ps128(v); }
-U8_INLINE F4 hi(V8 v) { return _mm256_extractf128_ps(v, 1); }
+struct Eight {
+  I4 lo0, lo1, lo2, lo3, hi0, hi1, hi2, hi3;
+};
+U8_INLINE Eight convert_eight(const ImageRecord* r, V8 v0, V8 v1, V8 v2, V8 v3) {
+  const __m256 unit_clamp = _mm256_broadcast_ps(reinterpret_cast<const F4*>(r->writeConstants + wc::unitClamp));
+  const __m256 scale255 = _mm256_broadcast_ps(reinterpret_cast<const F4*>(r->writeConstants + wc::scale255));
+  const __m256i c0 = unorm8_clamped8<true>(v0, unit_clamp, scale255),
+                c1 = unorm8_clamped8<true>(v1, unit_clamp, scale255),
+                c2 = unorm8_clamped8<true>(v2, unit_clamp, scale255),
+                c3 = unorm8_clamped8<true>(v3, unit_clamp, scale255);
+  return {_mm256_castsi256_si128(c0),      _mm256_castsi256_si128(c1),      _mm256_castsi256_si128(c2),
+          _mm256_castsi256_si128(c3),      _mm256_extractf128_si256(c0, 1), _mm256_extractf128_si256(c1, 1),
+          _mm256_extractf128_si256(c2, 1), _mm256_extractf128_si256(c3, 1)};
+}
+U8_INLINE void write8_planes(const ImageRecord* r, V8 cr, V8 cg, V8 cb, V8 ca, I4 c) {
+  const Eight e = convert_eight(r, cr, cg, cb, ca);
+  store4_unaligned(pixel_address(r, c), join_planes(e.lo0, e.lo1, e.lo2, e.lo3));
+  store4_unaligned(pixel_address(r, second_half(c)), join_planes(e.hi0, e.hi1, e.hi2, e.hi3));
+}
+U8_INLINE void write8_rgba(const ImageRecord* r, V8 v0, V8 v1, V8 v2, V8 v3, I4 c) {
+  const Eight e = convert_eight(r, v0, v1, v2, v3);
+  store4_unaligned(pixel_address(r, c), join_pixels(e.lo0, e.lo1, e.lo2, e.lo3));
+  store4_unaligned(pixel_address(r, second_half(c)), join_pixels(e.hi0, e.hi1, e.hi2, e.hi3));
+}
 #else
 // Without AVX a 32-byte vector argument travels in memory: a 16-byte
 // aligned 32-byte struct by value is exactly that convention (the four
@@ -42,6 +67,15 @@ struct alignas(16) V8 {
 };
 U8_INLINE F4 lo(const V8& v) { return _mm_load_ps(v.v); }
 U8_INLINE F4 hi(const V8& v) { return _mm_load_ps(v.v + 4); }
+
+U8_INLINE void write8_planes(const ImageRecord* r, const V8& cr, const V8& cg, const V8& cb, const V8& ca, I4 c) {
+  store4_unaligned(pixel_address(r, c), quad_planes(r, lo(cr), lo(cg), lo(cb), lo(ca)));
+  store4_unaligned(pixel_address(r, second_half(c)), quad_planes(r, hi(cr), hi(cg), hi(cb), hi(ca)));
+}
+U8_INLINE void write8_rgba(const ImageRecord* r, const V8& v0, const V8& v1, const V8& v2, const V8& v3, I4 c) {
+  store4_unaligned(pixel_address(r, c), quad_rgba(r, lo(v0), lo(v1), lo(v2), lo(v3)));
+  store4_unaligned(pixel_address(r, second_half(c)), quad_rgba(r, hi(v0), hi(v1), hi(v2), hi(v3)));
+}
 #endif
 
 }  // namespace
@@ -97,10 +131,8 @@ U8_ENTRY(void, write4_2d_fi, clamp_none, plain, (const ImageRecord* r, F4 p0, F4
 // half of the four vectors is one four-pixel write.
 
 U8_ENTRY(void, write8_2d_fi, clamp_none, transposed, (const ImageRecord* r, V8 cr, V8 cg, V8 cb, V8 ca, I4 c)) {
-  store4_unaligned(pixel_address(r, c), quad_planes(r, lo(cr), lo(cg), lo(cb), lo(ca)));
-  store4_unaligned(pixel_address(r, second_half(c)), quad_planes(r, hi(cr), hi(cg), hi(cb), hi(ca)));
+  write8_planes(r, cr, cg, cb, ca, c);
 }
 U8_ENTRY(void, write8_2d_fi, clamp_none, plain, (const ImageRecord* r, V8 v0, V8 v1, V8 v2, V8 v3, I4 c)) {
-  store4_unaligned(pixel_address(r, c), quad_rgba(r, lo(v0), lo(v1), lo(v2), lo(v3)));
-  store4_unaligned(pixel_address(r, second_half(c)), quad_rgba(r, hi(v0), hi(v1), hi(v2), hi(v3)));
+  write8_rgba(r, v0, v1, v2, v3, c);
 }

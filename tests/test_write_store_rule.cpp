@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -316,6 +317,41 @@ TEST_P(StoreRule, ReadBackBytesRoundTrip) {
     const uint8_t* out = runner.run(b, f, poison.data());
     EXPECT_EQ(std::memcmp(out, expected.data(), expected.size()), 0) << form_name(f);
   }
+}
+
+// The conversion rounds in the caller's rounding mode, in every form, and no
+// entry changes the mode. Products chosen exact (127.5, 63.75, 191.25), so
+// only the conversion's rounding shows.
+TEST_P(StoreRule, RoundsInTheCallersMode) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  const float values[4] = {0.5f, 0.25f, 0.75f, 1.0f};
+  const struct {
+    const char* what;
+    int mode;
+    uint8_t bytes[4];
+  } modes[] = {
+      {"toward zero", FE_TOWARDZERO, {127, 63, 191, 255}},
+      {"upward", FE_UPWARD, {128, 64, 192, 255}},
+      {"downward", FE_DOWNWARD, {127, 63, 191, 255}},
+      {"to nearest", FE_TONEAREST, {128, 64, 191, 255}},
+  };
+  std::vector<float> rgba(32 * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = values[i % 4];
+  std::vector<uint8_t> poison(rgba.size(), 0xA5);
+  FormRunner runner(32);
+  runner.load(rgba.data());
+  for (const auto& m : modes)
+    for (Form f : kForms) {
+      ASSERT_EQ(std::fesetround(m.mode), 0);
+      const uint8_t* out = runner.run(b, f, poison.data());
+      const int after = std::fegetround();
+      std::fesetround(FE_TONEAREST);
+      EXPECT_EQ(after, m.mode) << form_name(f) << " changed the rounding mode";
+      for (size_t i = 0; i < rgba.size(); ++i)
+        EXPECT_EQ(int(out[i]), int(m.bytes[i % 4])) << form_name(f) << ", rounding " << m.what << ", value "
+                                                   << values[i % 4];
+    }
 }
 
 // Int and uint colours: the lanes as signed int32, saturated to 0..255.
