@@ -82,6 +82,8 @@ class FormRunner {
     for (int c = 0; c < 4; ++c) plane_[c] = pl + c * n_;
   }
 
+  void use_write_constants(const uint8_t* block) { record_.writeConstants = block; }
+
   void load(const float* rgba) {
     rgba_ = rgba;
     for (size_t i = 0; i < n_; ++i)
@@ -352,6 +354,40 @@ TEST_P(StoreRule, RoundsInTheCallersMode) {
         EXPECT_EQ(int(out[i]), int(m.bytes[i % 4])) << form_name(f) << ", rounding " << m.what << ", value "
                                                    << values[i % 4];
     }
+}
+
+// Where the constants come from: a block with other values (unitClamp 0.5,
+// scale255 128) shows which paths read it. Every single-pixel form, the
+// four- and eight-pixel writes and the SSE2 groups read the block; the
+// four-pixel groups of the SSE4.1 and AVX row writes and the eight-pixel
+// groups of the AVX one use 1.0 and 255.0 of their own.
+TEST_P(StoreRule, ConstantsFromTheBlockOrTheEntry) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  alignas(16) static uint8_t block[512];
+  std::memset(block, 0xFF, sizeof block);  // NaN at every offset no entry reads
+  uint8_t* const at = block + 256;
+  for (int k = 0; k < 4; ++k) {
+    const float half = 0.5f, s128 = 128.0f;
+    std::memcpy(at - 32 + 4 * k, &half, 4);
+    std::memcpy(at - 112 + 4 * k, &s128, 4);
+  }
+  std::vector<float> rgba(32 * 4, 1.0f);
+  std::vector<uint8_t> poison(rgba.size(), 0xA5);
+  FormRunner runner(32);
+  runner.use_write_constants(at);
+  runner.load(rgba.data());
+  const bool own_constants = b != Build::SSE3;
+  for (Form f : kForms) {
+    uint8_t want = 64;  // min(0.5, 1.0) x 128
+    if (f == Form::RowTransposedGroups || f == Form::RowPlainGroups) want = own_constants ? 255 : 64;
+    if (f == Form::Row8Groups) {
+      if (b != Build::AVX10) continue;  // the SSE eight-wide groups: either is right
+      want = 255;
+    }
+    const uint8_t* out = runner.run(b, f, poison.data());
+    for (size_t i = 0; i < rgba.size(); ++i) EXPECT_EQ(int(out[i]), int(want)) << form_name(f) << ", byte " << i;
+  }
 }
 
 // Int and uint colours: the lanes as signed int32, saturated to 0..255.
