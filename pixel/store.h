@@ -87,17 +87,10 @@ U8_INLINE I4 rgba_to_pixels(F4 p0, F4 p1, F4 p2, F4 p3, F4 unit_clamp, F4 scale2
                      unorm8_clamped(p2, unit_clamp, scale255), unorm8_clamped(p3, unit_clamp, scale255));
 }
 
-// ---- eight-lane planes (AVX) ------------------------------------------------------
+// ---- eight lanes at a time (AVX) ----------------------------------------------------
 #if U8_ISA_AVX
 using F8 = __m256;
 
-// Eight pixels from eight-lane planes by the clamped form, lower bound
-// first, with the constants 1.0 and 255.0 of its own: 32 bytes as two
-// halves (pixels 0-3, pixels 4-7). AVX has no 256-bit integer shifts, so
-// the bytes are joined one half at a time.
-struct Pixels8 {
-  I4 lo, hi;
-};
 // Clamped form on eight lanes, either bound first (as unorm8_clamped).
 template <bool kUpperFirst>
 U8_INLINE __m256i unorm8_clamped8(F8 v, F8 unit_clamp, F8 scale255) {
@@ -106,16 +99,28 @@ U8_INLINE __m256i unorm8_clamped8(F8 v, F8 unit_clamp, F8 scale255) {
                            : _mm256_min_ps(_mm256_max_ps(v, z), unit_clamp);
   return _mm256_cvtps_epi32(_mm256_mul_ps(c, scale255));
 }
+// With the constants 1.0 and 255.0 of its own (the row writes' groups).
+template <bool kUpperFirst = false>
 U8_INLINE __m256i unorm8_clamped8(F8 v) {
-  return unorm8_clamped8<false>(v, _mm256_set1_ps(1.0f), _mm256_set1_ps(255.0f));
+  return unorm8_clamped8<kUpperFirst>(v, _mm256_set1_ps(1.0f), _mm256_set1_ps(255.0f));
 }
+
+// Eight pixels as two 16-byte halves, pixels 0-3 and 4-7. AVX has no
+// 256-bit integer shifts or packs, so bytes are joined one half at a time.
+struct Pixels8 {
+  I4 lo, hi;
+};
+U8_INLINE I4 lo_half(__m256i v) { return _mm256_castsi256_si128(v); }
+U8_INLINE I4 hi_half(__m256i v) { return _mm256_extractf128_si256(v, 1); }
+// Eight-lane channel planes (each lane 0..255) to pixels 0-3 and 4-7.
+U8_INLINE Pixels8 join_two_plane_groups(__m256i r, __m256i g, __m256i b, __m256i a) {
+  return {join_planes(lo_half(r), lo_half(g), lo_half(b), lo_half(a)),
+          join_planes(hi_half(r), hi_half(g), hi_half(b), hi_half(a))};
+}
+// The eight-pixel groups of the eight-wide row write: lower bound first,
+// constants of their own.
 U8_INLINE Pixels8 planes8_to_pixels(F8 r, F8 g, F8 b, F8 a) {
-  const __m256i ri = unorm8_clamped8(r), gi = unorm8_clamped8(g), bi = unorm8_clamped8(b),
-                ai = unorm8_clamped8(a);
-  return {join_planes(_mm256_castsi256_si128(ri), _mm256_castsi256_si128(gi), _mm256_castsi256_si128(bi),
-                      _mm256_castsi256_si128(ai)),
-          join_planes(_mm256_extractf128_si256(ri, 1), _mm256_extractf128_si256(gi, 1),
-                      _mm256_extractf128_si256(bi, 1), _mm256_extractf128_si256(ai, 1))};
+  return join_two_plane_groups(unorm8_clamped8(r), unorm8_clamped8(g), unorm8_clamped8(b), unorm8_clamped8(a));
 }
 U8_INLINE void store8_aligned(uint8_t* p, Pixels8 px) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(p), _mm256_set_m128i(px.hi, px.lo));

@@ -54,6 +54,17 @@ struct PlaneSource {
     return planes_to_pixels(load4<Aligned>(r + i), load4<Aligned>(g + i), load4<Aligned>(b + i),
                             load4<Aligned>(a + i), k.unit_clamp, k.scale255);
   }
+
+#if U8_ISA_AVX
+  // Two four-pixel groups (pixels i .. i + 7) in one pass of 256-bit
+  // arithmetic, lane for lane what group4 computes.
+  U8_INLINE Pixels8 two_groups(uint64_t i) const {
+    return join_two_plane_groups(unorm8_clamped8<true>(_mm256_loadu_ps(r + i)),
+                                 unorm8_clamped8<true>(_mm256_loadu_ps(g + i)),
+                                 unorm8_clamped8<true>(_mm256_loadu_ps(b + i)),
+                                 unorm8_clamped8<true>(_mm256_loadu_ps(a + i)));
+  }
+#endif
 };
 
 // Plain source: pixel i is element i, 16 bytes.
@@ -73,6 +84,18 @@ struct PixelSource {
     return rgba_to_pixels(load4<kAligned>(q), load4<kAligned>(q + 4), load4<kAligned>(q + 8),
                           load4<kAligned>(q + 12), k.unit_clamp, k.scale255);
   }
+
+#if U8_ISA_AVX
+  // Two four-pixel groups, two pixels per 256-bit vector.
+  U8_INLINE Pixels8 two_groups(uint64_t i) const {
+    const float* q = p + 4 * i;
+    const __m256i c01 = unorm8_clamped8<true>(_mm256_loadu_ps(q)), c23 = unorm8_clamped8<true>(_mm256_loadu_ps(q + 8)),
+                  c45 = unorm8_clamped8<true>(_mm256_loadu_ps(q + 16)),
+                  c67 = unorm8_clamped8<true>(_mm256_loadu_ps(q + 24));
+    return {join_pixels(lo_half(c01), hi_half(c01), lo_half(c23), hi_half(c23)),
+            join_pixels(lo_half(c45), hi_half(c45), lo_half(c67), hi_half(c67))};
+  }
+#endif
 };
 
 // Group policies: G pixels stored at an address that is a multiple of 4G.
@@ -83,10 +106,26 @@ struct Groups4 {
   static U8_INLINE void store(const ImageRecord* rec, uint8_t* dst, const Src& src, uint64_t i) {
     store4_aligned(dst, src.template group4<Aligned && !U8_ISA_AVX>(rec, i));
   }
+  // The AVX build converts two groups at a time; each is still its own
+  // aligned 16-byte store.
+  static constexpr bool kInPairs = U8_ISA_AVX;
+  template <typename Src>
+  static U8_INLINE void store_pair(uint8_t* dst, const Src& src, uint64_t i) {
+#if U8_ISA_AVX
+    const Pixels8 px = src.two_groups(i);
+    store4_aligned(dst, px.lo);
+    store4_aligned(dst + 16, px.hi);
+#else
+    (void)dst, (void)src, (void)i;
+#endif
+  }
 };
 
 struct Groups8 {
   static constexpr uint64_t kPixels = 8;
+  static constexpr bool kInPairs = false;
+  template <typename Src>
+  static U8_INLINE void store_pair(uint8_t*, const Src&, uint64_t) {}
   template <bool Aligned>
   static U8_INLINE void store(const ImageRecord* rec, uint8_t* dst, const PlaneSource& src, uint64_t i) {
 #if U8_ISA_AVX
@@ -111,6 +150,17 @@ U8_INLINE void store_single(const ImageRecord* rec, uint8_t* dst, const Src& src
   store_pixel(dst + 4 * i, float_pixel(rec, src.pixel(i)));
 }
 
+// Whole groups from pixel j on while at least one remains; returns the
+// first pixel not stored.
+template <bool Aligned, typename Groups, typename Src>
+U8_INLINE uint64_t store_groups(const ImageRecord* rec, uint8_t* dst, const Src& src, uint64_t j, uint64_t count) {
+  constexpr uint64_t kG = Groups::kPixels;
+  if constexpr (Groups::kInPairs)
+    for (; count - j >= 2 * kG; j += 2 * kG) Groups::store_pair(dst + 4 * j, src, j);
+  for (; count - j >= kG; j += kG) Groups::template store<Aligned>(rec, dst + 4 * j, src, j);
+  return j;
+}
+
 template <typename Groups, typename Src>
 U8_INLINE int32_t write_row(const ImageRecord* rec, int64_t x, int64_t y, uint64_t count, const Src& src) {
   constexpr uint64_t kG = Groups::kPixels;
@@ -120,14 +170,14 @@ U8_INLINE int32_t write_row(const ImageRecord* rec, int64_t x, int64_t y, uint64
   const uint64_t mis = reinterpret_cast<uintptr_t>(dst) % kBytes;
   uint64_t j = 0;
   if (mis == 0) {
-    for (; count - j >= kG; j += kG) Groups::template store<true>(rec, dst + 4 * j, src, j);
+    j = store_groups<true, Groups>(rec, dst, src, j, count);
   } else {
     // Up to the next group boundary; from a start that is not a multiple of
     // 4 no later address is one, and the whole run goes singly.
     uint64_t prologue = mis % 4 == 0 ? (kBytes - mis) / 4 : count;
     if (prologue > count) prologue = count;
     for (; j < prologue; ++j) store_single(rec, dst, src, j);
-    for (; count - j >= kG; j += kG) Groups::template store<false>(rec, dst + 4 * j, src, j);
+    j = store_groups<false, Groups>(rec, dst, src, j, count);
   }
   for (; j < count; ++j) store_single(rec, dst, src, j);
   return 1;
