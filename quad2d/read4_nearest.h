@@ -48,32 +48,21 @@ U8_INLINE bool is_contiguous_span(const QuadIndex& i) {
   return movemask(same) == 0xF;
 }
 
-struct QuadLanes {
-  alignas(16) int32_t x[4];
-  alignas(16) int32_t y[4];
-  U8_INLINE explicit QuadLanes(const QuadIndex& i) {
-    _mm_store_si128(reinterpret_cast<I4*>(x), i.x);
-    _mm_store_si128(reinterpret_cast<I4*>(y), i.y);
-  }
-};
-
-U8_INLINE I4 gather_texels(const ImageRecord* r, const QuadIndex& i) {
-  const QuadLanes l(i);
-  const uint8_t* d = r->data;
-  const uint32_t p = static_cast<uint32_t>(r->rowPitch);
-  return join_words(load_word(gather_address(d, p, l.x[0], l.y[0])), load_word(gather_address(d, p, l.x[1], l.y[1])),
-                    load_word(gather_address(d, p, l.x[2], l.y[2])), load_word(gather_address(d, p, l.x[3], l.y[3])));
+// Pixel K's texel word from its own 4-byte load, or zero bytes without a
+// load when bit K of `border` is set.
+template <int K>
+U8_INLINE I4 gathered_word(const uint8_t* data, uint32_t pitch_lo, const QuadIndex& i, int border) {
+  if ((border >> K) & 1) return zero_i();
+  return load_word(gather_address(data, pitch_lo, lane<K>(i.x), lane<K>(i.y)));
 }
 
-// `border` bit k set: pixel k loads nothing and reads as zero bytes.
-U8_INLINE I4 border_gather_texels(const ImageRecord* r, const QuadIndex& i, int border) {
-  const QuadLanes l(i);
+// Four 4-byte loads, skipping the pixels whose bit in `border` is set (the
+// border gather); with `border` 0 the plain gather.
+U8_INLINE I4 gather_texels(const ImageRecord* r, const QuadIndex& i, int border = 0) {
   const uint8_t* d = r->data;
   const uint32_t p = static_cast<uint32_t>(r->rowPitch);
-  I4 w[4];
-  for (int k = 0; k < 4; ++k)
-    w[k] = (border >> k) & 1 ? zero_i() : load_word(gather_address(d, p, l.x[k], l.y[k]));
-  return join_words(w[0], w[1], w[2], w[3]);
+  return join_words(gathered_word<0>(d, p, i, border), gathered_word<1>(d, p, i, border),
+                    gathered_word<2>(d, p, i, border), gathered_word<3>(d, p, i, border));
 }
 
 // The four texel words by the fetch plan above.
@@ -81,7 +70,7 @@ template <int S>
 U8_INLINE I4 fetch_nearest_quad(const ImageRecord* r, const QuadIndex& i) {
   if constexpr (address_mode(S) == kClamp) {
     const int border = border_pixels(i);
-    if (border) return border_gather_texels(r, i, border);
+    if (border) return gather_texels(r, i, border);
   }
   if (is_contiguous_span(i)) return load_span(texel_address(r, lane<0>(i.x), lane<0>(i.y)));
   return gather_texels(r, i);
