@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstring>
 
 #include "tests/host/host.h"
@@ -80,6 +82,26 @@ TEST(Host, ChildReportsAnOrdinaryExit) {
   const host::ChildResult r = host::run_in_child([] { _exit(3); });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 3);
+}
+
+TEST(Host, FaultsInsideAnEntryAreNamedAndLocated) {
+  // __read_2d_ii_clamp_none (slot 2820 + 0) loads texel (1, 2) of a record
+  // whose data cannot be read.
+  const host::ImageRecord r = host::unreadable_record(4, 4);
+  const uintptr_t texel = reinterpret_cast<uintptr_t>(r.data) + 4 * 1 + 2 * 16;
+  const host::EntryPoint e = host::transposed_slot(Build::SSE3, 2820);
+  auto call = [&] {
+    alignas(16) int32_t coord[4] = {1, 2, 0, 0};
+    alignas(16) int32_t out[4];
+    host::call_read1(e, &r, coord, out);
+  };
+  const host::ChildResult c = host::run_in_child(call);
+  EXPECT_EQ(c.signal, SIGSEGV);
+  EXPECT_EQ(c.fault_function, "__read_2d_ii_clamp_none_transposed_unorm8_rgba_SSE3");
+  EXPECT_EQ(c.fault_address, texel);
+  uintptr_t at = 0;
+  EXPECT_FALSE(host::runs_without_fault(call, &at));
+  EXPECT_EQ(at, texel);
 }
 
 TEST(Host, SingleReadShimPassesRecordAndCoordinate) {

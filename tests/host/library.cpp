@@ -195,7 +195,11 @@ const char* function_name_at(uintptr_t address) {
   // before the aliases that the entries of unbuilt families give it.
   for (const Symbol& s : l.symbols)
     if (s.function && value >= s.value && value < s.value + s.size) return s.name;
-  return nullptr;
+  // Start-file routines carry no size: the nearest one at or below.
+  const Symbol* best = nullptr;
+  for (const Symbol& s : l.symbols)
+    if (s.function && s.size == 0 && s.value <= value && (!best || s.value > best->value)) best = &s;
+  return best && value - best->value < 256 ? best->name : nullptr;
 }
 
 std::string function_containing(const void* address) {
@@ -215,7 +219,7 @@ std::vector<FunctionSymbol> library_functions() {
   Library& l = lib();
   std::vector<FunctionSymbol> out;
   for (const Symbol& s : l.symbols)
-    if (s.function) out.push_back({s.name, reinterpret_cast<const void*>(s.value + l.bias), s.size});
+    if (s.function) out.push_back({s.name, reinterpret_cast<const void*>(s.value + l.bias), s.size, s.value});
   return out;
 }
 
