@@ -219,7 +219,7 @@ TEST_P(Read4Nearest, MatchesModelAndSingleReadsInsideGuardPages) {
 // the two paths apart.
 class SparseImage {
  public:
-  SparseImage(int w, int h, uint64_t pitch, uint64_t extra = 0) : w_(w), h_(h), pitch_(pitch) {
+  SparseImage(int w, int h, uint64_t pitch, uint64_t extra = 0) : pitch_(pitch) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     size_ = (h + 1) * (pitch + extra) + page;
     void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -255,7 +255,6 @@ class SparseImage {
   }
 
  private:
-  int w_, h_;
   uint64_t pitch_;
   uint8_t* base_;
   size_t size_;
