@@ -434,6 +434,39 @@ TEST_P(Read4Nearest, DecodesBytesTimesInv255InLayoutOrder) {
   }
 }
 
+// The SSE2 build takes 1/255 from the host's inv255 and, in the transposed
+// layout, isolates channels with byteMask; with other values in the block
+// its results follow them (the other builds read no block at all, see the
+// unreadable block above).
+TEST(Read4NearestSSE3, ScaleAndMaskComeFromTheHostBlock) {
+  HOST_REQUIRE_BUILD(Build::SSE3);
+  const long page = sysconf(_SC_PAGESIZE);
+  void* m = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(m, MAP_FAILED);
+  uint8_t* block = static_cast<uint8_t*>(m) + 256;
+  const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const uint32_t nibble[4] = {0x0F, 0x0F, 0x0F, 0x0F};
+  std::memcpy(block + u8::rc::inv255, one, 16);
+  std::memcpy(block + u8::rc::byteMask, nibble, 16);
+  host::Image img(4, 1);
+  img.fill([](int x, int, int) { return 0xA5B6C7D8u + 0x01020304u * static_cast<uint32_t>(x); });  // high nibbles set
+  ImageRecord rec = *img.record();
+  rec.readConstants = block;
+  const float x[4] = {0.5f, 1.5f, 2.5f, 3.5f}, y[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  for (Layout l : kLayouts) {
+    const Bits16 got = call4(Build::SSE3, l, 0, &rec, x, y);
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 4; ++j) {
+        const uint8_t byte = img.texel(k, 0)[j];
+        // A is the top byte shifted down: no mask.
+        const uint8_t v = l == Layout::Planar && j < 3 ? byte & 0x0F : byte;
+        EXPECT_EQ(got[l == Layout::Planar ? 4 * j + k : 4 * k + j], model::bits(static_cast<float>(v)))
+            << layout_name(l) << " pixel " << k << " channel " << j;
+      }
+  }
+  munmap(m, page);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Read4Nearest, ::testing::ValuesIn(host::kBuilds),
                          [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
 
