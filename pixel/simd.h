@@ -73,6 +73,11 @@ U8_INLINE float lane(F4 v) {
   if constexpr (K == 0) return _mm_cvtss_f32(v);
   else return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)));
 }
+// Lane K of v in all four lanes.
+template <int K>
+U8_INLINE F4 broadcast(F4 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
+}
 
 // ---- float arithmetic (one rounding each, no contraction) -----------------
 U8_INLINE F4 add(F4 a, F4 b) { return _mm_add_ps(a, b); }
@@ -187,8 +192,6 @@ U8_INLINE const uint8_t* texel_address(const ImageRecord* r, int32_t x, int32_t 
 }
 
 // ---- four-pixel reads: lanes, texel words, 16-float results -------------------
-template <int K>
-U8_INLINE F4 broadcast(F4 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)); }
 template <int K>
 U8_INLINE I4 broadcast(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)); }
 template <int N>
