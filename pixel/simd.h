@@ -282,5 +282,91 @@ U8_INLINE void store_quad(float* out, const Quad& q) {
 }
 #endif
 
+// ---- eight-pixel and row reads: around two or many four-pixel results ------
+U8_INLINE void store_f(float* p, F4 v) { _mm_store_ps(p, v); }  // p 16-byte aligned
+
+// a + b as one instruction whose first source operand is a. When both are
+// NaN, x86 returns the first source's NaN (quieted); compilers treat a C++
+// + as commutative and may swap the operands, so where the payload is part
+// of the result the order is pinned here.
+U8_INLINE F4 add_first(F4 a, F4 b) {
+#if U8_ISA_AVX
+  F4 sum;
+  __asm__("vaddps %2, %1, %0" : "=x"(sum) : "x"(a), "x"(b));
+  return sum;
+#else
+  __asm__("addps %1, %0" : "+x"(a) : "x"(b));
+  return a;
+#endif
+}
+
+// Keeps the computation of v although nothing uses it (a read the loop is
+// specified to make even when its value goes unused).
+U8_INLINE void keep(F4 v) { __asm__ volatile("" : : "x"(v)); }
+
+// Quarter J (floats 4J .. 4J + 3) of a 16-float result: a channel plane or
+// a pixel, by layout.
+template <int J>
+U8_INLINE F4 quarter(const Quad& q) {
+#if U8_ISA_AVX
+  const __m256 v = J < 2 ? q.lo : q.hi;
+  if constexpr (J % 2 == 0) return _mm256_castps256_ps128(v);
+  else return _mm256_extractf128_ps(v, 1);
+#else
+  return q.v[J];
+#endif
+}
+
+// An 8-lane float argument of the eight-pixel reads: a ymm register in the
+// AVX build; without AVX the calling sequence passes the 32 bytes in memory,
+// on the stack, which a 16-byte aligned struct by value reproduces.
+#if U8_ISA_AVX
+using V8 = __m256;
+template <int H>
+U8_INLINE F4 half(V8 v) {
+  if constexpr (H == 0) return _mm256_castps256_ps128(v);
+  else return _mm256_extractf128_ps(v, 1);
+}
+#else
+struct alignas(16) V8 {
+  float v[8];
+};
+template <int H>
+U8_INLINE F4 half(const V8& v) { return _mm_load_ps(v.v + 4 * H); }
+#endif
+
+// The 128-byte block of an eight-pixel read from the results a (pixels 0-3)
+// and b (pixels 4-7), quarter by quarter (16 bytes each):
+//   concatenated: a0 a1 a2 a3 b0 b1 b2 b3   (pixel results)
+//   interleaved:  a0 b0 a1 b1 a2 b2 a3 b3   (planar results: 8-wide planes)
+// Aligned stores: 16 bytes (SSE builds) or 32 bytes (AVX build), which is the
+// block alignment each build's callers guarantee. Highest address first.
+template <bool Interleaved>
+U8_INLINE void store_block8(float* out, const Quad& a, const Quad& b) {
+#if U8_ISA_AVX
+  if constexpr (Interleaved) {
+    _mm256_store_ps(out + 24, _mm256_permute2f128_ps(a.hi, b.hi, 0x31));
+    _mm256_store_ps(out + 16, _mm256_permute2f128_ps(a.hi, b.hi, 0x20));
+    _mm256_store_ps(out + 8, _mm256_permute2f128_ps(a.lo, b.lo, 0x31));
+    _mm256_store_ps(out, _mm256_permute2f128_ps(a.lo, b.lo, 0x20));
+  } else {
+    _mm256_store_ps(out + 24, b.hi);
+    _mm256_store_ps(out + 16, b.lo);
+    _mm256_store_ps(out + 8, a.hi);
+    _mm256_store_ps(out, a.lo);
+  }
+#else
+  if constexpr (Interleaved) {
+    for (int j = 3; j >= 0; --j) {
+      _mm_store_ps(out + 8 * j + 4, b.v[j]);
+      _mm_store_ps(out + 8 * j, a.v[j]);
+    }
+  } else {
+    for (int j = 3; j >= 0; --j) _mm_store_ps(out + 16 + 4 * j, b.v[j]);
+    for (int j = 3; j >= 0; --j) _mm_store_ps(out + 4 * j, a.v[j]);
+  }
+#endif
+}
+
 }  // namespace U8_NS
 }  // namespace u8
