@@ -6,3 +6,10 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The library must build and pass with clang as well (CI runs both).
+if [ "${U8_WITH_CLANG:-0}" = 1 ] && command -v clang++ >/dev/null; then
+  cmake -S . -B "${build}-clang" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DU8_BENCH=OFF
+  cmake --build "${build}-clang" -j "$(nproc)"
+  ctest --test-dir "${build}-clang" --output-on-failure -j "$(nproc)"
+fi

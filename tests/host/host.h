@@ -55,6 +55,13 @@ std::string function_containing(const void* address);
 // Start address and size of a named function of the library (0 if absent).
 struct FunctionExtent { const void* start; size_t size; };
 FunctionExtent function_extent(const std::string& name);
+// Every function symbol of the library, in symbol-table order, with its
+// address in the process and in the file (as objdump and nm print it).
+struct FunctionSymbol { std::string name; const void* start; size_t size; uint64_t link_address; };
+std::vector<FunctionSymbol> library_functions();
+// The pointer-sized words of a loaded section of the library as the process
+// sees them (after relocation), e.g. ".init_array"; empty if absent.
+std::vector<const void*> section_pointers(const std::string& section);
 
 // ---- calling entries ----------------------------------------------------------
 // Single read: record, coordinate vector (float or int lanes) -> 4 lanes.
@@ -102,7 +109,7 @@ class GuardedBuffer {
  public:
   // `bytes` usable bytes; with flush_right the last usable byte touches the
   // guard page after it, otherwise the first usable byte touches the guard
-  // page before it. `align` applies to the start when !flush_right.
+  // page before it (and is page aligned). The usable bytes start zeroed.
   GuardedBuffer(size_t bytes, bool flush_right = true);
   GuardedBuffer(const GuardedBuffer&) = delete;
   GuardedBuffer& operator=(const GuardedBuffer&) = delete;
@@ -147,7 +154,8 @@ class Image {
   static uint32_t texel_bytes(int x, int y, int z);
 
  private:
-  std::vector<std::unique_ptr<GuardedBuffer>> buffers_;  // one, or one per row (RowPerPage)
+  std::vector<std::unique_ptr<GuardedBuffer>> buffers_;  // FlushRight / FlushLeft: one
+  std::shared_ptr<uint8_t> reservation_;                 // RowPerPage: one mapping, rows made accessible
   ImageRecord record_{};
   int w_, h_, d_;
 };
