@@ -191,5 +191,84 @@ U8_INLINE const uint8_t* texel_address(const ImageRecord* r, int32_t x, int32_t 
   return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(texel_address(r, x, y)) + off);
 }
 
+// ---- four-pixel reads: lanes, texel words, 16-float results -------------------
+template <int K>
+U8_INLINE I4 broadcast(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)); }
+template <int N>
+U8_INLINE I4 srl_i(I4 v) { return _mm_srli_epi32(v, N); }
+U8_INLINE I4 lanes_i(int32_t l0, int32_t l1, int32_t l2, int32_t l3) { return _mm_setr_epi32(l0, l1, l2, l3); }
+
+// Four consecutive texels in lane order: one unaligned 16-byte load.
+U8_INLINE I4 load_span(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const I4*>(p)); }
+// One texel word in lane 0, the other lanes zero: one 4-byte load.
+U8_INLINE I4 load_word(const uint8_t* p) {
+  int32_t w;
+  std::memcpy(&w, p, 4);
+  return _mm_cvtsi32_si128(w);
+}
+
+// Address of a texel fetched on its own by a four-pixel read: 4x from the
+// sign-extended column, the row as an unsigned 32-bit number times the low
+// 32 bits of the pitch. For every texel of an image whose pitch is below
+// 2^32 this is texel_address; it costs one 32x32->64 multiply.
+U8_INLINE const uint8_t* gather_address(const uint8_t* data, uint32_t pitch_lo, int32_t x, int32_t y) {
+  const uint64_t off = 4u * static_cast<uint64_t>(static_cast<int64_t>(x)) +
+                       static_cast<uint64_t>(static_cast<uint32_t>(y)) * pitch_lo;
+  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(data) + off);
+}
+
+// Four texel words as one vector, lane k = word k (each a load_word result).
+U8_INLINE I4 join_words(I4 w0, I4 w1, I4 w2, I4 w3) {
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(w0, w1), _mm_unpacklo_epi32(w2, w3));
+}
+
+// The bytes of four texel words, zero-extended to int32: texel k's bytes
+// R, G, B, A to lanes 0-3 of c[k] (by texel), or channel j of texels 0-3 to
+// lanes 0-3 of c[j] (by channel: shift and mask with `mask` = 0xFF lanes).
+struct I4x4 {
+  I4 c[4];
+};
+U8_INLINE I4x4 bytes_by_texel(I4 words) {
+  const I4 z = _mm_setzero_si128();
+  const I4 lo = _mm_unpacklo_epi8(words, z), hi = _mm_unpackhi_epi8(words, z);
+  return {{_mm_unpacklo_epi16(lo, z), _mm_unpackhi_epi16(lo, z), _mm_unpacklo_epi16(hi, z),
+           _mm_unpackhi_epi16(hi, z)}};
+}
+U8_INLINE I4x4 bytes_by_channel(I4 words, I4 mask) {
+  return {{and_i(words, mask), and_i(srl_i<8>(words), mask), and_i(srl_i<16>(words), mask), srl_i<24>(words)}};
+}
+
+// A 16-float result in the registers it is returned in: four 16-byte
+// vectors, or in the AVX build two 32-byte vectors [v0 | v1], [v2 | v3].
+// Memory order is the same either way, so a layout only decides what v0..v3
+// hold (channels or pixels).
+#if U8_ISA_AVX
+struct Quad {
+  __m256 lo, hi;
+};
+// Each lane of c[0..3] converted to float and scaled, one rounding.
+U8_INLINE Quad scale_to_quad(const I4x4& b, F4 scale) {
+  const __m256 s = _mm256_set_m128(scale, scale);
+  return {_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_setr_m128i(b.c[0], b.c[1])), s),
+          _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_setr_m128i(b.c[2], b.c[3])), s)};
+}
+// `out` is 16-byte aligned (the entry stub's slot), not necessarily 32.
+U8_INLINE void store_quad(float* out, const Quad& q) {
+  _mm256_storeu_ps(out, q.lo);
+  _mm256_storeu_ps(out + 8, q.hi);
+}
+#else
+struct Quad {
+  F4 v[4];
+};
+U8_INLINE Quad scale_to_quad(const I4x4& b, F4 scale) {
+  return {{texel_to_float(b.c[0], scale), texel_to_float(b.c[1], scale), texel_to_float(b.c[2], scale),
+           texel_to_float(b.c[3], scale)}};
+}
+U8_INLINE void store_quad(float* out, const Quad& q) {
+  for (int k = 0; k < 4; ++k) _mm_store_ps(out + 4 * k, q.v[k]);
+}
+#endif
+
 }  // namespace U8_NS
 }  // namespace u8
