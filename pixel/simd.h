@@ -131,6 +131,11 @@ U8_INLINE I4 load_texel(const uint8_t* p) {
 }
 // The 16 bytes of v (four texels), byte j of texel k to lane k of channel j.
 U8_INLINE I4 zext_bytes_lo(I4 v) { return _mm_cvtepu8_epi32(v); }
+// Two adjacent texels at p (8 bytes), each zero-extended to int32.
+U8_INLINE void load_texel_pair(const uint8_t* p, I4& t0, I4& t1) {
+  t0 = load_texel(p);
+  t1 = load_texel(p + 4);
+}
 U8_INLINE F4 floor_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 U8_INLINE F4 rint_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
 // rint with the host's threshold: the rounding instruction needs none.
@@ -154,6 +159,13 @@ U8_INLINE I4 load_texel(const uint8_t* p) {
 U8_INLINE I4 zext_bytes_lo(I4 v) {
   const I4 z = _mm_setzero_si128();
   return _mm_unpacklo_epi16(_mm_unpacklo_epi8(v, z), z);
+}
+// Two adjacent texels at p with one 8-byte load, widened together.
+U8_INLINE void load_texel_pair(const uint8_t* p, I4& t0, I4& t1) {
+  const I4 z = _mm_setzero_si128();
+  const I4 w = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)), z);
+  t0 = _mm_unpacklo_epi16(w, z);
+  t1 = _mm_unpackhi_epi16(w, z);
 }
 // floor and rint from int32 conversion. Below 2^23 in magnitude the
 // conversion is exact; at 2^23 and beyond (and for NaN and infinities) every

@@ -43,11 +43,14 @@ enum class Order { RawRow, Border, Wrapped };
 
 // One row (the texels at i0 and i1 of x, first one at p) in scaling order O.
 template <Order O>
-U8_INLINE F4 row(const uint8_t* p, uint64_t dx, const Axis& x, F4 inv255) {
+U8_INLINE F4 row(const uint8_t* p, [[maybe_unused]] uint64_t dx, const Axis& x, F4 inv255) {
   if constexpr (O == Order::RawRow) {
-    const F4 b0 = texel_bytes(p);
-    if (x.single) return mul(b0, inv255);
-    return raw_row_blend(b0, texel_bytes(step_by(p, dx)), x.w, inv255);
+    // On this order a row with two texels is always the adjacent pair
+    // i0, i0 + 1 (a wrapped pair takes the wrapped order), read together.
+    if (x.single) return mul(texel_bytes(p), inv255);
+    I4 t0, t1;
+    load_texel_pair(p, t0, t1);
+    return raw_row_blend(to_float(t0), to_float(t1), x.w, inv255);
   } else if constexpr (O == Order::Wrapped) {
     // Only taken with two texels on x.
     return lerp(mul(texel_bytes(p), inv255), mul(texel_bytes(step_by(p, dx)), inv255), x.w);

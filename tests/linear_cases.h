@@ -90,7 +90,7 @@ struct ModelRead {
   int loads;
 };
 
-inline bool is_repeat_mode(int s) { return (s & 7) >= model::kLinRepeat; }
+inline bool is_repeat_mode(int s) { return (s & 7) >= model::kClampRepeat; }
 
 // The model of family f with sampler s. Repeat modes are defined for finite
 // coordinates on the axes the family uses; every mode for reads that stay
@@ -100,11 +100,23 @@ inline ModelRead model_read(Family f, int s, const ImageRecord* r, const float c
   model::Rgba v;
   int axes = 2;
   switch (f) {
-    case Family::k2D: v = model::read_2d_linear(*r, s, c, fetch); break;
-    case Family::k1D: v = model::read_1d_linear_clamp(*r, s, c, fetch); break;
-    case Family::k3D: v = model::read_3d_linear(*r, s, c, fetch); axes = 3; break;
-    case Family::k2DArray: v = model::read_2d_arr_linear(*r, s, c, fetch); break;
-    case Family::k1DArray: v = model::read_1d_arr_linear_clamp(*r, s, c, fetch); axes = 1; break;
+    case Family::k2D:
+      v = model::read_2d_linear(*r, s, c, fetch);
+      break;
+    case Family::k1D:
+      v = model::read_1d_linear_clamp(*r, s, c, fetch);
+      break;
+    case Family::k3D:
+      v = model::read_3d_linear(*r, s, c, fetch);
+      axes = 3;
+      break;
+    case Family::k2DArray:
+      v = model::read_2d_arr_linear(*r, s, c, fetch);
+      break;
+    case Family::k1DArray:
+      v = model::read_1d_arr_linear_clamp(*r, s, c, fetch);
+      axes = 1;
+      break;
   }
   bool finite = true;
   for (int k = 0; k < axes; ++k) finite = finite && std::isfinite(c[k]);

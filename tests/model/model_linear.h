@@ -15,12 +15,10 @@
 #include <cstdint>
 
 #include "pixel/record.h"
-#include "scalar.h"
+#include "tests/model/model_nearest.h"  // the address modes and the layer rule
+#include "tests/model/scalar.h"
 
 namespace model {
-
-// Address modes by their SamplerIndex bits.
-enum LinearMode { kLinClampNone = 0, kLinClamp = 1, kLinClampEdge = 2, kLinRepeat = 3, kLinMirrored = 4 };
 
 inline int sampler_mode(int s) { return s & 7; }
 inline bool sampler_normalized(int s) { return (s >> 3) & 1; }
@@ -41,14 +39,14 @@ inline LinearAxis linear_axis(float c, float S, int32_t M, int mode, bool normal
   // 1. Transform.
   float u;
   switch (mode) {
-    case kLinClampNone:
-    case kLinClamp:
+    case kClampNone:
+    case kClamp:
       u = normalized ? c * S : c;
       break;
-    case kLinClampEdge:
+    case kClampEdge:
       u = normalized ? max_b(min_b(c, 1.0f), 0.0f) * S : max_b(min_b(c, S), 0.0f);
       break;
-    case kLinRepeat:
+    case kClampRepeat:
       u = (c - floor_f(c)) * S;
       break;
     default: {
@@ -64,16 +62,16 @@ inline LinearAxis linear_axis(float c, float S, int32_t M, int mode, bool normal
   int32_t i1 = (f != v) ? static_cast<int32_t>(static_cast<uint32_t>(i0) + 1u) : i0;
   // 3. Fix-up.
   switch (mode) {
-    case kLinClamp:
+    case kClamp:
       if (i0 > M) i0 = -1;
       if (i1 > M) i1 = -1;
       break;
-    case kLinClampEdge:
-    case kLinMirrored:
+    case kClampEdge:
+    case kClampMirroredRepeat:
       if (i0 < 0) i0 = 0;
       if (i1 > M) i1 = M;
       break;
-    case kLinRepeat:
+    case kClampRepeat:
       if (i0 < 0) i0 = static_cast<int32_t>(static_cast<uint32_t>(i0) + static_cast<uint32_t>(M) + 1u);
       if (i1 > M) i1 = static_cast<int32_t>(static_cast<uint32_t>(i1) - static_cast<uint32_t>(M) - 1u);
       break;
@@ -104,14 +102,6 @@ inline Rgba bytes4(const std::array<uint8_t, 4>& t) {
 }
 
 inline float inv255() { return from_bits(0x3B808081u); }
-
-// The layer of an image-array read: rint, then limited to 0 .. N - 1 in float.
-inline int32_t array_layer(float z, float n) {
-  float l = rint_f(z);
-  l = min_b(l, n + (-1.0f));
-  l = max_b(l, 0.0f);
-  return trunc_i(l);
-}
 
 // ---- 2D bilinear read (a 2D image, or one layer / slice given by z) --------
 enum class LinearPath { kRaw, kBorder, kWrapped };
@@ -153,8 +143,8 @@ inline LinearAxis axis_of(const u8::ImageRecord& r, int s, const float c[4], int
 }
 
 inline LinearPath plane_path(int mode, const LinearAxis& x, const LinearAxis& y) {
-  if (mode == kLinClamp && (x.border0() || x.border1() || y.border0() || y.border1())) return LinearPath::kBorder;
-  if (mode == kLinRepeat && !x.single && int64_t{x.i1} != int64_t{x.i0} + 1) return LinearPath::kWrapped;
+  if (mode == kClamp && (x.border0() || x.border1() || y.border0() || y.border1())) return LinearPath::kBorder;
+  if (mode == kClampRepeat && !x.single && int64_t{x.i1} != int64_t{x.i0} + 1) return LinearPath::kWrapped;
   return LinearPath::kRaw;
 }
 
@@ -169,7 +159,7 @@ Rgba read_2d_linear(const u8::ImageRecord& r, int s, const float c[4], Fetch&& f
 // paths inside the layer (no y blend on a single-texel y axis).
 template <typename Fetch>
 Rgba read_2d_arr_linear(const u8::ImageRecord& r, int s, const float c[4], Fetch&& fetch) {
-  const int32_t layer = array_layer(c[2], r.sizeF[2]);
+  const int32_t layer = layer_index(c[2], r.sizeF[2]);
   const LinearAxis x = axis_of(r, s, c, 0), y = axis_of(r, s, c, 1);
   return linear_plane(plane_path(sampler_mode(s), x, y), x, y, layer, false, fetch);
 }
@@ -200,8 +190,8 @@ Rgba clamp_row_1d(const LinearAxis& x, int32_t j, int32_t z, Fetch&& fetch) {
 template <typename Fetch>
 Rgba read_1d_linear_clamp(const u8::ImageRecord& r, int s, const float c[4], Fetch&& fetch) {
   const bool n = sampler_normalized(s);
-  const LinearAxis x = linear_axis(c[0], r.sizeF[0], r.maxIndex[0], kLinClamp, n);
-  const int32_t j = linear_axis(c[1], r.sizeF[1], r.maxIndex[1], kLinClamp, n).i0;
+  const LinearAxis x = linear_axis(c[0], r.sizeF[0], r.maxIndex[0], kClamp, n);
+  const int32_t j = linear_axis(c[1], r.sizeF[1], r.maxIndex[1], kClamp, n).i0;
   return clamp_row_1d(x, j, 0, fetch);
 }
 
@@ -209,8 +199,8 @@ Rgba read_1d_linear_clamp(const u8::ImageRecord& r, int s, const float c[4], Fet
 template <typename Fetch>
 Rgba read_1d_arr_linear_clamp(const u8::ImageRecord& r, int s, const float c[4], Fetch&& fetch) {
   const bool n = sampler_normalized(s);
-  const LinearAxis x = linear_axis(c[0], r.sizeF[0], r.maxIndex[0], kLinClamp, n);
-  return clamp_row_1d(x, 0, array_layer(c[2], r.sizeF[2]), fetch);
+  const LinearAxis x = linear_axis(c[0], r.sizeF[0], r.maxIndex[0], kClamp, n);
+  return clamp_row_1d(x, 0, layer_index(c[2], r.sizeF[2]), fetch);
 }
 
 // __read_3d_ff linear members.
@@ -219,7 +209,7 @@ Rgba read_3d_linear(const u8::ImageRecord& r, int s, const float c[4], Fetch&& f
   const int mode = sampler_mode(s);
   const LinearAxis x = axis_of(r, s, c, 0), y = axis_of(r, s, c, 1), z = axis_of(r, s, c, 2);
   LinearPath path = plane_path(mode, x, y);
-  if (mode == kLinClamp && (z.border0() || z.border1())) path = LinearPath::kBorder;
+  if (mode == kClamp && (z.border0() || z.border1())) path = LinearPath::kBorder;
   auto slice = [&](int32_t k) -> Rgba {
     if (path == LinearPath::kBorder && k < 0) return rgba_zero();
     return linear_plane(path, x, y, k, false, fetch);
