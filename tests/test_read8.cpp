@@ -196,6 +196,27 @@ TEST_P(Read8, SwappingTheHalvesSwapsTheBlock) {
   }
 }
 
+// Each half chooses its own fetch path. Unnormalized linear clamp_none on a
+// row whose columns 2 and 3 hold R bytes 1 and 3: pixels 0-3 at x = 3, 5, 7,
+// 9 take the pair span (x blended on the bytes, then scaled), pixels 4-7 at
+// x = 3, 4, 5, 6 the contiguous span (scaled, then blended); pixels 0 and 4
+// both sample (3.0, 0.5) and differ in the last bit.
+TEST_P(Read8, EachHalfTakesItsOwnFetchPath) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(12, 1);
+  img.fill([](int x, int, int) { return x == 2 ? 1u : x == 3 ? 3u : 0x40u; });
+  const float x[8] = {3.0f, 5.0f, 7.0f, 9.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+  const float y[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  if (host::is_placeholder(read8_entry(b, true, 16)))
+    GTEST_SKIP() << "the " << host::build_name(b) << " build has no four-pixel linear reads yet";
+  for (bool t : {true, false}) {
+    const Block got = read8(b, t, 16, img.record(), x, y, true);
+    EXPECT_EQ(got[0], 0x3C008081u) << (t ? "transposed" : "plain") << ": R of pixel 0, pair span";
+    EXPECT_EQ(got[t ? 4 : 16], 0x3C008082u) << (t ? "transposed" : "plain") << ": R of pixel 4, contiguous span";
+  }
+}
+
 // Within the limits of every four-pixel read (finite coordinates, scaled
 // above -1) the builds store the same bits.
 TEST(Read8Builds, AgreeBitForBit) {
@@ -214,7 +235,9 @@ TEST(Read8Builds, AgreeBitForBit) {
       for (bool t : {true, false}) {
         const Block sse3 = read8(Build::SSE3, t, s, img.record(), e.x, e.y, true);
         for (Build b : {Build::SSE41, Build::AVX10})
-          EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
+          if (!host::is_placeholder(read8_entry(b, t, s))) {
+            EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
+          }
       }
     }
   }

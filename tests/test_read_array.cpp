@@ -108,6 +108,14 @@ const RowRun kRuns[] = {
     {"backwards", 0, 0, 16, {60.5f, 7.5f}, {-3.5f, -0.45f}, false},
     {"normalized repeat across several periods", 11, -5, 37, {0.01f, 0.2f}, {0.07f, 0.031f}, false},
     {"normalized mirrored repeat, negative steps", 12, 9, 31, {0.9f, 0.1f}, {-0.09f, 0.045f}, false},
+    {"linear, unit step off the texel centres: contiguous spans", 16, 0, 21, {0.75f, 2.5f}, {1.0f, 0.0f}, false},
+    {"linear, step 2 along a row: pair spans", 16, 1, 16, {1.0f, 3.5f}, {2.0f, 0.0f}, false},
+    {"linear, step 2 with rows changing inside groups", 16, 2, 16, {1.0f, 2.4f}, {2.0f, 0.0625f}, false},
+    {"normalized linear clamp leaving the image", 25, -3, 19, {0.05f, 0.5f}, {0.06f, 0.02f}, false},
+    {"normalized linear clamp_edge, backwards", 26, 4, 14, {0.9f, 0.95f}, {-0.07f, -0.05f}, false},
+    {"normalized linear repeat", 27, 0, 25, {-0.3f, 0.4f}, {0.08f, -0.05f}, false},
+    {"normalized linear mirrored repeat", 28, 0, 33, {-0.3f, 0.4f}, {0.08f, -0.05f}, false},
+    {"normalized linear clamp_none inside", 24, 0, 10, {0.2f, 0.3f}, {0.05f, 0.04f}, false},
     {"n = 2^24 - 1: pixels 1 and 2 share k = 2^24", 2, kTwo24 - 1, 12, {-16777208.0f, 3.5f}, {1.0f, 0.0f}, false},
     {"n = 2^24 + 1: the first pixel at k = 2^24", 0, kTwo24 + 1, 8, {-16777208.0f, 3.5f}, {1.0f, 0.0f}, false},
     {"n = -(2^25 + 5): pixel 7 at k = -(2^25 - 4)", 2, -(kTwo25 + 5), 12, {16777224.0f, 3.5f}, {0.5f, 0.0f}, true},
@@ -206,7 +214,9 @@ TEST(ReadArrayBuilds, AgreeBitForBit) {
       if (host::is_placeholder(row_entry(Build::SSE3, t, run.sampler))) continue;
       const std::vector<uint32_t> sse3 = check_run(Build::SSE3, t, img, run);
       for (Build b : {Build::SSE41, Build::AVX10})
-        EXPECT_EQ(check_run(b, t, img, run), sse3) << describe(b, t, run);
+        if (!host::is_placeholder(row_entry(b, t, run.sampler))) {
+          EXPECT_EQ(check_run(b, t, img, run), sse3) << describe(b, t, run);
+        }
     }
 }
 
