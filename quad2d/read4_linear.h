@@ -137,15 +137,22 @@ U8_INLINE Quad pair_span(const ImageRecord* r, const QuadDecoder<L>& d, const Qu
   return lerp(top, row(rows.bottom), per_pixel<L>(q.y.w));
 }
 
+// The gathers, kept out of line: their sixteen address computations would
+// otherwise crowd the registers of the span paths, which the row reads and
+// the eight-pixel reads take for most of their groups.
+template <Layout L, bool Border>
+__attribute__((noinline)) Quad gathered(const ImageRecord* r, const QuadDecoder<L>& d, const QuadFootprints& q) {
+  return blend_decoded(d, q, [&](Corner c) { return gather_corner(r, q, c, Border); });
+}
+
 template <int S, Layout L>
 U8_INLINE Quad read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
   const QuadFootprints q = linear_footprints<S>(r, x, y);
   const QuadDecoder<L> d(r);
   if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) return blend_decoded(d, q, [&](Corner c) { return gather_corner(r, q, c, true); });
+    if (any_border_texel(q)) return gathered<L, true>(r, d, q);
   }
-  auto gather = [&](Corner c) { return gather_corner(r, q, c, false); };
-  if (!shares_rows(q)) return blend_decoded(d, q, gather);
+  if (!shares_rows(q)) return gathered<L, false>(r, d, q);
   const I4 lanes = read_const_i(r, rc::laneIndex);
   const SpanRows rows = span_rows(r, q);
   if (is_contiguous_span(q, lanes)) {
@@ -155,7 +162,7 @@ U8_INLINE Quad read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
     });
   }
   if (is_pair_span(q, lanes)) return pair_span(r, d, q, rows);
-  return blend_decoded(d, q, gather);
+  return gathered<L, false>(r, d, q);
 }
 
 }  // namespace U8_NS
