@@ -61,18 +61,22 @@ Block two_reads(Build b, bool transposed, int s, const ImageRecord* r, const flo
 }
 
 // One call with the block against a guard page (right or left), filled with
-// a byte no result has; the entry must return the block pointer.
+// a byte no result has; the entry must return the block pointer. On the
+// right the SSE builds get a block that is 16- but not 32-byte aligned, with
+// 16 bytes before it that must stay untouched.
 Block read8(Build b, bool transposed, int s, const ImageRecord* r, const float x[8], const float y[8],
             bool flush_right) {
-  host::GuardedBuffer buf(128, flush_right);
-  std::memset(buf.data(), 0xA5, 128);
-  float* block = reinterpret_cast<float*>(buf.data());
+  const size_t pad = flush_right && b != Build::AVX10 ? 16 : 0;
+  host::GuardedBuffer buf(128 + pad, flush_right);
+  std::memset(buf.data(), 0xA5, 128 + pad);
+  float* block = reinterpret_cast<float*>(buf.data() + pad);
   void* ret = nullptr;
   uintptr_t fault = 0;
   const bool clean = host::runs_without_fault(
       [&] { ret = host::call_read8(b, read8_entry(b, transposed, s), block, r, x, y); }, &fault);
   EXPECT_TRUE(clean) << "access outside the image or the block at " << std::hex << fault;
   EXPECT_EQ(ret, static_cast<void*>(block));
+  for (size_t i = 0; i < pad; ++i) EXPECT_EQ(buf.data()[i], 0xA5) << "byte " << i << " before the block written";
   Block out(32);
   std::memcpy(out.data(), block, 128);
   return out;
@@ -215,6 +219,27 @@ TEST_P(Read8, EachHalfTakesItsOwnFetchPath) {
     EXPECT_EQ(got[0], 0x3C008081u) << (t ? "transposed" : "plain") << ": R of pixel 0, pair span";
     EXPECT_EQ(got[t ? 4 : 16], 0x3C008082u) << (t ? "transposed" : "plain") << ": R of pixel 4, contiguous span";
   }
+}
+
+// A block that is the image itself (one row of 32 texels, 128 bytes): both
+// halves are sampled before the first store, so the block holds what the
+// image held at the call.
+TEST_P(Read8, BlockOverTheImageHoldsWhatWasSampledAtTheCall) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  const float x[8] = {30.5f, 1.5f, 17.5f, 8.5f, 0.5f, 31.5f, 12.5f, 4.5f};
+  const float y[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  for (int s : {0, 16})
+    for (bool t : {true, false}) {
+      if (host::is_placeholder(read8_entry(b, t, s))) continue;
+      const host::Image img(32, 1, 1, host::Placement::FlushLeft);
+      const Block want = two_reads(b, t, s, img.record(), x, y);
+      float* block = reinterpret_cast<float*>(img.texel(0, 0));
+      host::call_read8(b, read8_entry(b, t, s), block, img.record(), x, y);
+      Block got(32);
+      std::memcpy(got.data(), block, 128);
+      EXPECT_EQ(got, want) << describe(b, t, s, x, y);
+    }
 }
 
 // Within the limits of every four-pixel read (finite coordinates, scaled
