@@ -140,6 +140,9 @@ U8_INLINE F4 floor_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_
 U8_INLINE F4 rint_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
 // rint with the host's threshold: the rounding instruction needs none.
 U8_INLINE F4 rint_f(F4 v, F4 /*threshold*/) { return rint_f(v); }
+// floor where only |v| < 2^31 has to be exact (the row reads' fraction
+// test): here the rounding instruction, exact everywhere.
+U8_INLINE F4 floor_narrow(F4 v) { return floor_f(v); }
 
 #else  // SSE2 only
 
@@ -185,6 +188,14 @@ U8_INLINE F4 rint_f(F4 v, F4 threshold) {
   return select(_mm_cmplt_ps(abs_f(v), threshold), r, v);
 }
 U8_INLINE F4 rint_f(F4 v) { return rint_f(v, bits_f(0x4B000000u)); }
+// floor where only |v| < 2^31 has to be exact (the row reads' fraction
+// test), from one truncation: f = float(trunc(v)), minus 1.0 when v < f (the
+// compare mask as int32 -1 or 0, converted and added to f). Beyond 2^31, for
+// infinities and NaN, the truncation's INT32_MIN makes it -2^31.
+U8_INLINE F4 floor_narrow(F4 v) {
+  const F4 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+  return _mm_add_ps(_mm_cvtepi32_ps(_mm_castps_si128(_mm_cmplt_ps(v, f))), f);
+}
 
 #endif
 
