@@ -280,6 +280,15 @@ U8_INLINE void store_quad(float* out, const Quad& q) {
   _mm256_storeu_ps(out, q.lo);
   _mm256_storeu_ps(out + 8, q.hi);
 }
+// Sixteen +0.0 whose value the compiler cannot see: a loop that stores a
+// known zero is turned into a call of memset (clang does so even with
+// -fno-tree-loop-distribute-patterns), and the library calls nothing
+// outside itself.
+U8_INLINE Quad opaque_zero_quad() {
+  __m256 z = _mm256_setzero_ps();
+  __asm__("" : "+x"(z));
+  return {z, z};
+}
 #else
 struct Quad {
   F4 v[4];
@@ -290,6 +299,11 @@ U8_INLINE Quad scale_to_quad(const I4x4& b, F4 scale) {
 }
 U8_INLINE void store_quad(float* out, const Quad& q) {
   for (int k = 0; k < 4; ++k) _mm_store_ps(out + 4 * k, q.v[k]);
+}
+U8_INLINE Quad opaque_zero_quad() {
+  F4 z = _mm_setzero_ps();
+  __asm__("" : "+x"(z));
+  return {{z, z, z, z}};
 }
 #endif
 

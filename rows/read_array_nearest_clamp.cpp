@@ -79,7 +79,8 @@ U8_INLINE Quad interior_group(const ImageRecord* r, const uint8_t* p) {
 
 template <Layout L>
 U8_INLINE void store_zero_groups(RowOutput<L>& out, uint64_t from, uint64_t groups) {
-  for (uint64_t g = from; g < groups; ++g) out.store(Quad{});
+  const Quad zero = opaque_zero_quad();
+  for (uint64_t g = from; g < groups; ++g) out.store(zero);
 }
 
 template <Layout L>
@@ -124,7 +125,7 @@ struct UnitStepRow {
     };
     F4 x = row_position(x0, dx, k);
     while (g < groups && at_or_right_of_left_edge(x) == 0) {
-      out.store(Quad{});
+      out.store(opaque_zero_quad());
       k = next(k);
       x = row_position(x0, dx, k);
     }
@@ -162,7 +163,7 @@ struct UnitStepRow {
     const F4 four = splat(4.0f);
     F4 x = add(x0, k);
     while (g < groups && at_or_right_of_left_edge(x) == 0) {
-      out.store(Quad{});
+      out.store(opaque_zero_quad());
       ++g;
       x = add(x, four);
     }
