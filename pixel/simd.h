@@ -143,6 +143,9 @@ U8_INLINE F4 rint_f(F4 v, F4 /*threshold*/) { return rint_f(v); }
 // The floor the four-pixel linear reads take: here the rounding
 // instruction, exact everywhere (see the SSE2 definition for its range there).
 U8_INLINE F4 floor_in_int32(F4 v) { return floor_f(v); }
+// floor where only |v| < 2^31 has to be exact (the row reads' fraction
+// test): here the rounding instruction, exact everywhere.
+U8_INLINE F4 floor_narrow(F4 v) { return floor_f(v); }
 
 #else  // SSE2 only
 
@@ -198,6 +201,14 @@ U8_INLINE F4 floor_in_int32(F4 v) {
   const I4 t = _mm_cvttps_epi32(v);
   // Adding the all-ones mask subtracts one where v < float(t).
   return _mm_cvtepi32_ps(_mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(t)))));
+}
+// floor where only |v| < 2^31 has to be exact (the row reads' fraction
+// test), from one truncation: f = float(trunc(v)), minus 1.0 when v < f (the
+// compare mask as int32 -1 or 0, converted and added to f). Beyond 2^31, for
+// infinities and NaN, the truncation's INT32_MIN makes it -2^31.
+U8_INLINE F4 floor_narrow(F4 v) {
+  const F4 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+  return _mm_add_ps(_mm_cvtepi32_ps(_mm_castps_si128(_mm_cmplt_ps(v, f))), f);
 }
 
 #endif
@@ -310,6 +321,15 @@ U8_INLINE Quad mul(const Quad& a, F4 s) {
   const __m256 s8 = _mm256_set_m128(s, s);
   return {_mm256_mul_ps(a.lo, s8), _mm256_mul_ps(a.hi, s8)};
 }
+// Sixteen +0.0 whose value the compiler cannot see: a loop that stores a
+// known zero is turned into a call of memset (clang does so even with
+// -fno-tree-loop-distribute-patterns), and the library calls nothing
+// outside itself.
+U8_INLINE Quad opaque_zero_quad() {
+  __m256 z = _mm256_setzero_ps();
+  __asm__("" : "+x"(z));
+  return {z, z};
+}
 #else
 struct Quad {
   F4 v[4];
@@ -335,6 +355,11 @@ U8_INLINE Quad mul(const Quad& a, const Quad& b) {
   return {{mul(a.v[0], b.v[0]), mul(a.v[1], b.v[1]), mul(a.v[2], b.v[2]), mul(a.v[3], b.v[3])}};
 }
 U8_INLINE Quad mul(const Quad& a, F4 s) { return {{mul(a.v[0], s), mul(a.v[1], s), mul(a.v[2], s), mul(a.v[3], s)}}; }
+U8_INLINE Quad opaque_zero_quad() {
+  F4 z = _mm_setzero_ps();
+  __asm__("" : "+x"(z));
+  return {{z, z, z, z}};
+}
 #endif
 
 // ---- eight-pixel and row reads: around two or many four-pixel results ------
