@@ -581,21 +581,25 @@ TEST(Read4LinearBuilds, SSE3AndSSE41Agree) {
   EXPECT_GT(compared, 2500);
 }
 
-// The AVX members return the SSE4.1 members' bits, NaN payloads included,
-// on every call the rules define (the coordinates' upper register halves
-// hold NaN garbage on every AVX call), and load nothing outside the image on
-// any call: the same corpora on images flush against a guard page on either
-// side and with every row against its own.
+// The AVX members return the SSE4.1 members' bits on every call the rules
+// define (the coordinates' upper register halves hold NaN garbage on every
+// AVX call), and load nothing outside the image on any call: the same
+// corpora, with NaNs of other payloads and signs in some lanes, on images
+// flush against a guard page on either side and with every row against its
+// own.
 TEST(Read4LinearBuilds, AVX10AndSSE41Agree) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   HOST_REQUIRE_BUILD(Build::SSE41);
+  const uint32_t payloads[] = {0x7FA12345u, 0xFFC0BEEFu, 0x7F800001u, 0xFFDDDDDDu};
+  std::mt19937 rng(900);
   int compared = 0;
   unsigned seed = 900;
   for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
     const host::Image img(13, 6, 1, pl, 7);
     const ImageRecord* rec = img.record();
     for (int s : kSamplers)
-      for (const Quad& q : quads_for(s, 13.0f, 6.0f, seed++, 300)) {
+      for (Quad q : quads_for(s, 13.0f, 6.0f, seed++, 300)) {
+        if (rng() % 6 == 0) (rng() % 2 ? q.x : q.y)[rng() % 4] = model::from_bits(payloads[rng() % 4]);
         Bits16 avx[2], sse[2];
         call_layouts(Build::AVX10, s, rec, q.x, q.y, avx);
         call_layouts(Build::SSE41, s, rec, q.x, q.y, sse);
