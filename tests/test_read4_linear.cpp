@@ -39,6 +39,9 @@ const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41, Build::AVX10};
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
+#define SAMPLER_WORDS(s, words, ...) #words,
+const char* const kSamplerWords[] = {U8_LINEAR_SAMPLERS(SAMPLER_WORDS)};
+#undef SAMPLER_WORDS
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -140,6 +143,20 @@ std::vector<Quad> quads_for(int s, float W, float H, unsigned seed, int n) {
 }
 
 class Read4Linear : public ::testing::TestWithParam<Build> {};
+
+// Each member sits in its slot: 768 + SamplerIndex of the transposed table,
+// SamplerIndex of the plain one, under its own name.
+TEST_P(Read4Linear, MembersHoldTheirSlots) {
+  const Build b = GetParam();
+  for (size_t i = 0; i < std::size(kSamplers); ++i)
+    for (Layout l : kLayouts) {
+      const std::string name = std::string("__read4_2d_ff_") + kSamplerWords[i] +
+                               (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
+      const u8::EntryPoint e = read4::read4_entry(b, l, kSamplers[i]);
+      EXPECT_TRUE(host::has_name(e, name)) << name;
+      EXPECT_FALSE(host::is_placeholder(e)) << name;
+    }
+}
 
 // Every call, inside the contract, equals the model bit for bit in both
 // layouts (so the layouts hold the same 16 values); outside it (clamp_none
@@ -487,7 +504,8 @@ TEST_P(Read4Linear, EquivalentCoordinates) {
   const Pair pairs[] = {
       {27, 0.0f, 3e9f},   {27, 0.0f, -3e9f}, {27, 0.0f, -std::ldexp(1.0f, -30)}, {27, 0.25f, 5.25f},
       {27, 0.0f, 0x1p40f}, {28, 0.3f, -0.3f}, {28, 0.75f, 1.25f},                  {28, 0.0f, 0x1p24f},
-      {28, 0.0f, 2.0f},   {28, 1.0f, 3.0f},  {24, 0.05f, 0.05f},
+      {28, 0.0f, 2.0f},   {28, 1.0f, 3.0f},  {28, 0.0f, 3e9f},                    {28, 0.0f, -3e9f},
+      {24, 0.05f, 0.05f},
   };
   for (const Pair& p : pairs)
     for (Layout l : kLayouts) {
@@ -511,7 +529,8 @@ TEST_P(Read4Linear, EquivalentCoordinates) {
 // The SSE4.1 build reads the host block for laneIndex (only when the rows
 // are shared) and inv255 (only on the pair span): with 1/255 replaced by 1.0
 // the pair span returns unscaled values and the other paths do not change;
-// a call that gathers across rows needs no block at all. The SSE2 build
+// a call that gathers across rows, or takes the border gather, needs no
+// block at all. The SSE2 build
 // takes every scale from the block.
 TEST_P(Read4Linear, HostBlockEntriesWhereTheyAreRead) {
   const Build b = GetParam();
@@ -541,10 +560,12 @@ TEST_P(Read4Linear, HostBlockEntriesWhereTheyAreRead) {
     if (b == Build::SSE3) continue;
     ImageRecord bare = *img.record();
     bare.readConstants = host::unreadable_record(1, 1).data;
-    const float rows[4] = {2.2f, 1.2f, 2.2f, 2.2f};
+    const float rows[4] = {2.2f, 1.2f, 2.2f, 2.2f}, edge[4] = {-0.25f, 1.5f, 2.5f, 3.5f};
     Bits16 got;
     ASSERT_TRUE(host::runs_without_fault([&] { got = call4(b, l, 16, &bare, span, rows); }));
     EXPECT_EQ(got, model_bits(model_read(b, &bare, 16, span, rows), l, texels_of(img)));
+    ASSERT_TRUE(host::runs_without_fault([&] { got = call4(b, l, 17, &bare, edge, y); }));  // border gather
+    EXPECT_EQ(got, model_bits(model_read(b, &bare, 17, edge, y), l, texels_of(img)));
   }
   munmap(mem, page);
 }
