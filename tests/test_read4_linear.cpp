@@ -35,10 +35,13 @@ using read4::SparseImage;
 using read4::texels_of;
 using u8::ImageRecord;
 
-const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41};
+const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41, Build::AVX10};
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
+#define SAMPLER_WORDS(s, words, ...) #words,
+const char* const kSamplerWords[] = {U8_LINEAR_SAMPLERS(SAMPLER_WORDS)};
+#undef SAMPLER_WORDS
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -140,6 +143,20 @@ std::vector<Quad> quads_for(int s, float W, float H, unsigned seed, int n) {
 }
 
 class Read4Linear : public ::testing::TestWithParam<Build> {};
+
+// Each member sits in its slot: 768 + SamplerIndex of the transposed table,
+// SamplerIndex of the plain one, under its own name.
+TEST_P(Read4Linear, MembersHoldTheirSlots) {
+  const Build b = GetParam();
+  for (size_t i = 0; i < std::size(kSamplers); ++i)
+    for (Layout l : kLayouts) {
+      const std::string name = std::string("__read4_2d_ff_") + kSamplerWords[i] +
+                               (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
+      const u8::EntryPoint e = read4::read4_entry(b, l, kSamplers[i]);
+      EXPECT_TRUE(host::has_name(e, name)) << name;
+      EXPECT_FALSE(host::is_placeholder(e)) << name;
+    }
+}
 
 // Every call, inside the contract, equals the model bit for bit in both
 // layouts (so the layouts hold the same 16 values); outside it (clamp_none
@@ -487,7 +504,8 @@ TEST_P(Read4Linear, EquivalentCoordinates) {
   const Pair pairs[] = {
       {27, 0.0f, 3e9f},   {27, 0.0f, -3e9f}, {27, 0.0f, -std::ldexp(1.0f, -30)}, {27, 0.25f, 5.25f},
       {27, 0.0f, 0x1p40f}, {28, 0.3f, -0.3f}, {28, 0.75f, 1.25f},                  {28, 0.0f, 0x1p24f},
-      {28, 0.0f, 2.0f},   {28, 1.0f, 3.0f},  {24, 0.05f, 0.05f},
+      {28, 0.0f, 2.0f},   {28, 1.0f, 3.0f},  {28, 0.0f, 3e9f},                    {28, 0.0f, -3e9f},
+      {24, 0.05f, 0.05f},
   };
   for (const Pair& p : pairs)
     for (Layout l : kLayouts) {
@@ -511,7 +529,8 @@ TEST_P(Read4Linear, EquivalentCoordinates) {
 // The SSE4.1 build reads the host block for laneIndex (only when the rows
 // are shared) and inv255 (only on the pair span): with 1/255 replaced by 1.0
 // the pair span returns unscaled values and the other paths do not change;
-// a call that gathers across rows needs no block at all. The SSE2 build
+// a call that gathers across rows, or takes the border gather, needs no
+// block at all. The SSE2 build
 // takes every scale from the block.
 TEST_P(Read4Linear, HostBlockEntriesWhereTheyAreRead) {
   const Build b = GetParam();
@@ -541,10 +560,12 @@ TEST_P(Read4Linear, HostBlockEntriesWhereTheyAreRead) {
     if (b == Build::SSE3) continue;
     ImageRecord bare = *img.record();
     bare.readConstants = host::unreadable_record(1, 1).data;
-    const float rows[4] = {2.2f, 1.2f, 2.2f, 2.2f};
+    const float rows[4] = {2.2f, 1.2f, 2.2f, 2.2f}, edge[4] = {-0.25f, 1.5f, 2.5f, 3.5f};
     Bits16 got;
     ASSERT_TRUE(host::runs_without_fault([&] { got = call4(b, l, 16, &bare, span, rows); }));
     EXPECT_EQ(got, model_bits(model_read(b, &bare, 16, span, rows), l, texels_of(img)));
+    ASSERT_TRUE(host::runs_without_fault([&] { got = call4(b, l, 17, &bare, edge, y); }));  // border gather
+    EXPECT_EQ(got, model_bits(model_read(b, &bare, 17, edge, y), l, texels_of(img)));
   }
   munmap(mem, page);
 }
@@ -579,6 +600,38 @@ TEST(Read4LinearBuilds, SSE3AndSSE41Agree) {
         ASSERT_EQ(r3[li], r4[li]) << describe(Build::SSE3, kLayouts[li], s, rec, q.x, q.y);
     }
   EXPECT_GT(compared, 2500);
+}
+
+// The AVX members return the SSE4.1 members' bits on every call the rules
+// define (the coordinates' upper register halves hold NaN garbage on every
+// AVX call), and load nothing outside the image on any call: the same
+// corpora, with NaNs of other payloads and signs in some lanes, on images
+// flush against a guard page on either side and with every row against its
+// own.
+TEST(Read4LinearBuilds, AVX10AndSSE41Agree) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  HOST_REQUIRE_BUILD(Build::SSE41);
+  const uint32_t payloads[] = {0x7FA12345u, 0xFFC0BEEFu, 0x7F800001u, 0xFFDDDDDDu};
+  std::mt19937 rng(900);
+  int compared = 0;
+  unsigned seed = 900;
+  for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
+    const host::Image img(13, 6, 1, pl, 7);
+    const ImageRecord* rec = img.record();
+    for (int s : kSamplers)
+      for (Quad q : quads_for(s, 13.0f, 6.0f, seed++, 300)) {
+        if (rng() % 6 == 0) (rng() % 2 ? q.x : q.y)[rng() % 4] = model::from_bits(payloads[rng() % 4]);
+        Bits16 avx[2], sse[2];
+        call_layouts(Build::AVX10, s, rec, q.x, q.y, avx);
+        call_layouts(Build::SSE41, s, rec, q.x, q.y, sse);
+        if (HasFatalFailure()) return;
+        if (!model_read(Build::SSE41, rec, s, q.x, q.y).defined) continue;
+        ++compared;
+        for (int li = 0; li < 2; ++li)
+          ASSERT_EQ(avx[li], sse[li]) << describe(Build::AVX10, kLayouts[li], s, rec, q.x, q.y);
+      }
+  }
+  EXPECT_GT(compared, 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Read4Linear, ::testing::ValuesIn(kLinearBuilds),
