@@ -5,16 +5,8 @@
 // so the four results stay in registers.
 #pragma once
 
-#include "quad2d/read4_nearest.h"
-
-// The AVX build's four-pixel linear reads are not built yet; until they
-// are, neither are its eight-pixel and row reads with linear samplers.
-#if U8_ISA_AVX
-#define U8_READ4_LINEAR_BUILT 0
-#else
-#define U8_READ4_LINEAR_BUILT 1
 #include "quad2d/read4_linear.h"
-#endif
+#include "quad2d/read4_nearest.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -22,15 +14,8 @@ namespace U8_NS {
 template <int S, Layout L>
 struct Read4_2d {
   U8_INLINE static Quad read(const ImageRecord* r, F4 x, F4 y) {
-    if constexpr (filter_mode(S) == kNearest) {
-      return read4_2d_nearest<S, L>(r, x, y);
-    } else {
-#if U8_READ4_LINEAR_BUILT
-      return read4_2d_linear<S, L>(r, x, y);
-#else
-      static_assert(S < 0, "this build has no four-pixel linear read");
-#endif
-    }
+    if constexpr (filter_mode(S) == kNearest) return read4_2d_nearest<S, L>(r, x, y);
+    else return read4_2d_linear<S, L>(r, x, y);
   }
 };
 

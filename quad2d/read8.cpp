@@ -13,7 +13,5 @@ using namespace u8::U8_NS;
 
 U8_NEAREST_SAMPLERS(U8_READ8, transposed, Layout::Planar)
 U8_NEAREST_SAMPLERS(U8_READ8, plain, Layout::Pixel)
-#if U8_READ4_LINEAR_BUILT
 U8_LINEAR_SAMPLERS(U8_READ8, transposed, Layout::Planar)
 U8_LINEAR_SAMPLERS(U8_READ8, plain, Layout::Pixel)
-#endif
