@@ -21,6 +21,7 @@
 #include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/model_quad3d_linear.h"
+#include "tests/read4_3d_common.h"
 #include "tests/read4_common.h"
 
 namespace {
@@ -62,25 +63,11 @@ Coords in_units(const Coords& texels, int s, const ImageRecord* r) {
   return c;
 }
 
-u8::EntryPoint entry(Build b, Layout l, int s) {
-  return l == Layout::Planar ? host::transposed_slot(b, u8::transposed::read4_3d_ff + s)
-                             : host::plain_slot(b, u8::plain::read4_3d_ff + s);
-}
-
 Bits16 call(Build b, Layout l, int s, const ImageRecord* r, const Coords& c) {
-  alignas(32) float out[16];
-  std::memset(out, 0xEE, sizeof out);
-  host::call_read4_3d(b, entry(b, l, s), r, c.x, c.y, c.z, out);
-  return read4::to_bits(out);
+  return read4_3d::call4(b, l, s, r, c.x, c.y, c.z);
 }
-
 std::string describe(Build b, Layout l, int s, const ImageRecord* r, const Coords& c) {
-  char buf[600];
-  std::snprintf(buf, sizeof buf,
-                "%s %s sampler %d, image %gx%gx%g, x (%a %a %a %a) y (%a %a %a %a) z (%a %a %a %a)",
-                host::build_name(b), read4::layout_name(l), s, r->sizeF[0], r->sizeF[1], r->sizeF[2], c.x[0],
-                c.x[1], c.x[2], c.x[3], c.y[0], c.y[1], c.y[2], c.y[3], c.z[0], c.z[1], c.z[2], c.z[3]);
-  return buf;
+  return read4_3d::describe(b, l, s, r, c.x, c.y, c.z);
 }
 
 using Texels = std::function<uint32_t(int, int, int)>;
@@ -132,13 +119,10 @@ void call_layouts(Build b, int s, const ImageRecord* r, const Coords& c, Bits16 
 // Values at and around every bound of the rules on one axis of size S, and
 // far beyond the image, in the coordinate mode's units.
 std::vector<float> edge_values(float S, bool normalized) {
-  const float s = normalized ? 1.0f : S;
-  std::vector<float> v = {0.0f, -0.0f, kNaN, -kNaN, kInf, -kInf, s, std::nextafter(s, 0.0f),
-                          std::nextafter(s, 2 * s), -1e-30f, -std::ldexp(1.0f, -25), -std::ldexp(1.0f, -24),
-                          -std::ldexp(1.0f, -30), 0.25f, 0.5f, -0.5f, 0.75f, -1.0f, 1.0f, 1.25f, 2.0f, 3.0f,
-                          -3.0f, 3e9f, -3e9f, 5e9f, std::ldexp(1.0f, 31), -std::ldexp(1.0f, 31),
-                          2147483520.0f, 4294967040.0f, -4294967296.0f, std::ldexp(1.0f, 24), 1e30f, -1e30f,
-                          3.4e38f, fval(0x7F812345u)};
+  std::vector<float> v = read4::edge_values(S, normalized);
+  for (float f : {-kNaN, -std::ldexp(1.0f, -30), 0.25f, 0.75f, -3.0f, -3e9f, -std::ldexp(1.0f, 31), 2147483520.0f,
+                  4294967040.0f, -4294967296.0f, std::ldexp(1.0f, 24), 3.4e38f, fval(0x7F812345u)})
+    v.push_back(f);
   const float texels[] = {0.5f, 1.5f, S - 0.5f, S - 0.25f, S + 0.5f, S + 0.25f, 0.25f, -0.25f};
   for (float t : texels) v.push_back(normalized ? t / S : t);
   v.push_back(normalized ? std::nextafter(0.5f / S, 0.0f) : 0.49999997f);
@@ -222,7 +206,7 @@ TEST_P(Read4_3dLinear, MembersHoldTheirSlots) {
     for (Layout l : kLayouts) {
       const std::string name = std::string("__read4_3d_ff_") + kSamplerWords[i] +
                                (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-      const u8::EntryPoint e = entry(b, l, kSamplers[i]);
+      const u8::EntryPoint e = read4_3d::entry(b, l, kSamplers[i]);
       EXPECT_TRUE(host::has_name(e, name)) << name;
       EXPECT_FALSE(host::is_placeholder(e)) << name;
     }
@@ -350,6 +334,37 @@ TEST_P(Read4_3dLinear, NonFiniteClampPixels) {
       for (int k = 1; k < 4; ++k) EXPECT_TRUE(std::isnan(fval(got[result_index(l, k, j)]))) << "pixel " << k;
     }
   }
+}
+
+// Axes longer than 2^23 are beyond the caller's limits, but still no load
+// leaves the image: on an even size above 2^23 the sample position S - 0.5
+// rounds up to S, so the edge of clamp_edge, the fraction 1.0 of repeat and
+// the odd integers of mirrored repeat would name first index S, one past
+// the last texel (which ends at a guard page). clamp_edge keeps the result
+// of smaller sizes there: the edge texel.
+TEST_P(Read4_3dLinear, AxesLongerThan2To23StayInside) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  const int S = (1 << 23) + 2;
+  const host::Image img(S, 1, 1, host::Placement::FlushRight);
+  const float fs = static_cast<float>(S);
+  struct Case {
+    int sampler;
+    float x;
+  };
+  const Case cases[] = {{16, fs}, {17, fs}, {18, fs}, {26, 1.0f}, {27, -std::ldexp(1.0f, -25)}, {28, 1.0f}};
+  for (const Case& cs : cases)
+    for (Layout l : kLayouts) {
+      const Coords c = {{cs.x, cs.x, cs.x, cs.x}, {0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+      Bits16 got;
+      ASSERT_TRUE(host::runs_without_fault([&] { got = call(b, l, cs.sampler, img.record(), c); }))
+          << describe(b, l, cs.sampler, img.record(), c);
+      if (mode_of(cs.sampler) != model::kClampEdge) continue;
+      const uint32_t edge = texels_of(img)(S - 1, 0, 0);
+      for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+          EXPECT_EQ(got[result_index(l, k, j)], fbits(model::byte_to_float(static_cast<uint8_t>(edge >> (8 * j)))));
+    }
 }
 
 // ---- stated values --------------------------------------------------------------------
@@ -505,65 +520,26 @@ TEST_P(Read4_3dLinear, TexelCentreDecodes) {
 }
 
 // ---- pitches and the host block -------------------------------------------------------
-// A 3D image in a sparse mapping: texel (x, y, z) at data + 4x + y * row +
-// z * slice with pitches of 2^31 and more (below 2^32), only the pages under
-// the rows mapped. The record may state each pitch 2^32 larger: only the
+// Texel (x, y, z) of a volume as the texel offset finds it: the low 32 bits
+// of each pitch.
+Texels texels_of(const ImageRecord* r) {
+  const auto word = read4_3d::words_of(r);
+  const uint64_t row = static_cast<uint32_t>(r->rowPitch), slice = static_cast<uint32_t>(r->slicePitch);
+  return [word, row, slice](int x, int y, int z) { return word(4u * x + y * row + z * slice); };
+}
+
+// Pitches of 2^31 and more, and records stating them 2^32 larger: only the
 // low 32 bits of a pitch take part in a texel offset.
-class SparseVolume {
- public:
-  SparseVolume(int w, int h, int d, uint64_t row, uint64_t slice, uint64_t extra) : row_(row), slice_(slice) {
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    size_ = (d - 1) * slice + (h - 1) * row + 4 * w + page;
-    void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) std::abort();
-    base_ = static_cast<uint8_t*>(p);
-    for (int z = 0; z < d; ++z)
-      for (int y = 0; y < h; ++y) {
-        const uint64_t at = z * slice + y * row;
-        const uint64_t lo = at / page * page, hi = (at + 4 * w + page - 1) / page * page;
-        if (mprotect(base_ + lo, hi - lo, PROT_READ | PROT_WRITE) != 0) std::abort();
-        for (int x = 0; x < w; ++x) {
-          const uint32_t v = host::Image::texel_bytes(x, y, z);
-          std::memcpy(base_ + at + 4 * x, &v, 4);
-        }
-      }
-    rec_.maxIndex[0] = w - 1, rec_.maxIndex[1] = h - 1, rec_.maxIndex[2] = d - 1;
-    rec_.sizeF[0] = static_cast<float>(w), rec_.sizeF[1] = static_cast<float>(h), rec_.sizeF[2] = static_cast<float>(d);
-    rec_.rowPitch = static_cast<int64_t>(row + extra);
-    rec_.slicePitch = static_cast<int64_t>(slice + extra);
-    rec_.data = base_;
-    rec_.readConstants = host::read_constants();
-    rec_.writeConstants = host::write_constants();
-  }
-  SparseVolume(const SparseVolume&) = delete;
-  SparseVolume& operator=(const SparseVolume&) = delete;
-  ~SparseVolume() { munmap(base_, size_); }
-  const ImageRecord* record() const { return &rec_; }
-  Texels texel() const {
-    return [this](int x, int y, int z) {
-      uint32_t v;
-      std::memcpy(&v, base_ + z * slice_ + y * row_ + 4 * x, 4);
-      return v;
-    };
-  }
-
- private:
-  uint64_t row_, slice_;
-  uint8_t* base_;
-  size_t size_;
-  ImageRecord rec_{};
-};
-
 TEST_P(Read4_3dLinear, PitchesFrom2To31And4GiBAbove) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const uint64_t row = (uint64_t(1) << 31) + 4096, slice = (uint64_t(1) << 32) - 4096;
   for (uint64_t extra : {uint64_t(0), uint64_t(1) << 32}) {
-    const SparseVolume vol(5, 2, 2, row, slice, extra);
+    const read4_3d::SparseVolume vol(5, 2, 2, row, slice, extra);
     unsigned seed = 300;
     Tally t;
     SCOPED_TRACE(extra ? "pitches stated 2^32 larger" : "pitches as laid out");
-    check_against_model(b, vol.record(), vol.texel(), seed, 60, t);
+    check_against_model(b, vol.record(), texels_of(vol.record()), seed, 60, t);
     EXPECT_GT(t.defined, 150);
   }
 }
@@ -579,7 +555,7 @@ TEST_P(Read4_3dLinear, HostBlockWhereItIsRead) {
   const Coords c = {{0.5f, 1.5f, 2.5f, 3.5f}, {0.5f, 1.5f, 0.5f, 1.5f}, {1.5f, 0.5f, 0.5f, 1.5f}};
   ImageRecord rec = *img.record();
   if (b != Build::SSE3) {
-    rec.readConstants = host::unreadable_record(1, 1).data;
+    rec = read4::without_constants(rec);
     for (int s : kSamplers)
       for (Layout l : kLayouts) {
         const Coords n = in_units(c, s, &rec);
