@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/model_quad3d_nearest.h"
+#include "tests/read4_3d_common.h"
 
 namespace {
 
@@ -60,17 +62,12 @@ const host::Image& volume() {
   return img;
 }
 
-u8::EntryPoint entry(Build b, Layout l, int s) {
-  return l == Layout::Planar ? host::transposed_slot(b, u8::transposed::read4_3d_ff + s)
-                             : host::plain_slot(b, u8::plain::read4_3d_ff + s);
-}
-
 void bench_entry(benchmark::State& state, Build b, Layout l, const Sampler& s, bool one_border) {
   if (!host::cpu_supports(b)) {
     state.SkipWithError("this processor cannot run the build");
     return;
   }
-  const u8::EntryPoint e = entry(b, l, s.index);
+  const u8::EntryPoint e = read4_3d::entry(b, l, s.index);
   const u8::ImageRecord* rec = volume().record();
   const std::vector<Coords> q = coords(s.index, one_border);
   alignas(32) float out[16];
