@@ -106,8 +106,9 @@ class Read4_3dNearest : public ::testing::TestWithParam<Build> {};
 
 // Every lane equals the model and the single-pixel read of the same
 // sampler, bit for bit, in both layouts; padding between rows and slices
-// (poison bytes) is never read; beyond the caller's limits nothing outside
-// the volume is loaded. The SSE4.1 and AVX builds get an unreadable block.
+// (poison bytes) is never read, nor lane 3 of sizeF; beyond the caller's
+// limits nothing outside the volume is loaded. The SSE4.1 and AVX builds get
+// an unreadable block.
 TEST_P(Read4_3dNearest, MatchesModelAndSingleReadsInsideGuardPages) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
@@ -126,8 +127,11 @@ TEST_P(Read4_3dNearest, MatchesModelAndSingleReadsInsideGuardPages) {
   for (const Shape& sh : shapes) {
     const host::Image img(sh.w, sh.h, sh.d, sh.placement, sh.pitch_pad, sh.slice_pad);
     const ImageRecord* rec = img.record();
-    const ImageRecord bare = without_constants(*rec);
-    const ImageRecord* rec4 = b == Build::SSE3 ? rec : &bare;
+    // Lane 3 of maxIndex and sizeF holds no axis: poison it.
+    ImageRecord poisoned = b == Build::SSE3 ? *rec : without_constants(*rec);
+    poisoned.sizeF[3] = kNaN;
+    poisoned.maxIndex[3] = -1;
+    const ImageRecord* rec4 = &poisoned;
     for (const auto& smp : kSamplers) {
       const int s = smp.index;
       for (const Coords& c : coords_for(s, rec->sizeF, seed++, 150)) {
