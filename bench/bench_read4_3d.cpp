@@ -1,9 +1,11 @@
 // Four-pixel 3D reads: pixels per second per build and layout, through the
 // table slots and the test host's shim, with the scalar model (rule, texel
-// offset, decode) as the baseline in the same run. Nearest samplers, one per
-// kind of index rule; coordinates scattered inside a 32^3 volume (in cache),
-// and for clamp a second set in which one pixel of each call is a border
-// pixel, so that the per-pixel loads run.
+// offset, decode; for trilinear samplers also the blends) as the baseline in
+// the same run. Nearest and trilinear samplers, one per kind of index rule;
+// coordinates scattered inside a 32^3 volume (in cache; for trilinear
+// samplers inside the range of clamp_none), and for clamp a second set in
+// which one pixel of each call is a border pixel, so that the per-pixel
+// loads run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 
 #include "tables/tables.h"
 #include "tests/host/host.h"
+#include "tests/model/model_quad3d_linear.h"
 #include "tests/model/model_quad3d_nearest.h"
 #include "tests/read4_3d_common.h"
 
@@ -32,7 +35,14 @@ struct Sampler {
 const Sampler kBenchSamplers[] = {{0, "unnormalized_nearest_clamp_none"},
                                   {1, "unnormalized_nearest_clamp"},
                                   {11, "normalized_nearest_clamp_repeat"},
-                                  {12, "normalized_nearest_clamp_mirrored_repeat"}};
+                                  {12, "normalized_nearest_clamp_mirrored_repeat"},
+                                  {16, "unnormalized_linear_clamp_none"},
+                                  {17, "unnormalized_linear_clamp"},
+                                  {27, "normalized_linear_clamp_repeat"},
+                                  {28, "normalized_linear_clamp_mirrored_repeat"}};
+
+bool is_linear(int sampler) { return (sampler >> 4) & 1; }
+bool has_border_set(int sampler) { return (sampler & 7) == 1; }
 
 struct Coords {
   alignas(16) float x[4];
@@ -43,7 +53,8 @@ struct Coords {
 std::vector<Coords> coords(int sampler, bool one_border) {
   std::mt19937 rng(sampler * 2 + one_border);
   const bool norm = (sampler >> 3) & 1;
-  std::uniform_real_distribution<float> pos(0.0f, kSize);
+  const float margin = is_linear(sampler) ? 0.5f : 0.0f;
+  std::uniform_real_distribution<float> pos(margin, kSize - margin);
   auto c = [&](float texels) { return norm ? texels / kSize : texels; };
   std::vector<Coords> q(kQuads);
   for (Coords& p : q) {
@@ -88,12 +99,20 @@ void bench_model(benchmark::State& state, Layout l, const Sampler& s, bool one_b
     std::memcpy(&w, rec->data + offset, 4);
     return w;
   };
+  const auto texel = [&word, rec](int x, int y, int z) {
+    return word(4u * x + static_cast<uint64_t>(y) * rec->rowPitch + static_cast<uint64_t>(z) * rec->slicePitch);
+  };
   float out[16];
   for (auto _ : state) {
     for (const Coords& p : q) {
-      const model::Quad3dRead m =
-          model::nearest_quad3d(s.index, p.x, p.y, p.z, rec->sizeF, rec->rowPitch, rec->slicePitch);
-      model::quad3d_result(m, l, word, out);
+      if (is_linear(s.index)) {
+        const model::Trilinear4 m = model::trilinear_quad(*rec, s.index, p.x, p.y, p.z, model::QuadFloor::Exact);
+        model::trilinear_result(m, l, texel, out);
+      } else {
+        const model::Quad3dRead m =
+            model::nearest_quad3d(s.index, p.x, p.y, p.z, rec->sizeF, rec->rowPitch, rec->slicePitch);
+        model::quad3d_result(m, l, word, out);
+      }
       benchmark::DoNotOptimize(out);
     }
   }
@@ -104,7 +123,7 @@ void bench_model(benchmark::State& state, Layout l, const Sampler& s, bool one_b
 const bool kRegistered = [] {
   for (const Sampler& s : kBenchSamplers)
     for (bool one_border : {false, true}) {
-      if (one_border && s.index != 1) continue;
+      if (one_border && !has_border_set(s.index)) continue;
       for (Layout l : {Layout::Planar, Layout::Pixel}) {
         const std::string stem = std::string("read4_3d/") + s.words + (one_border ? "/one_border/" : "/inside/") +
                                  (l == Layout::Planar ? "transposed/" : "plain/");
