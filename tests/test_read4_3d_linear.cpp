@@ -236,7 +236,10 @@ TEST_P(Read4_3dLinear, MatchesModelInsideGuardPages) {
 // The builds return the same bits wherever the rules say they agree:
 // clamp and clamp_edge for every input (NaN choices of pixels with NaN
 // weights on several axes aside), clamp_none inside its range, the repeat
-// modes for finite coordinates (SSE2: below 2^31 and 2^32 in magnitude).
+// modes for finite coordinates below 2^31 (repeat) and 2^32 (mirrored) in
+// magnitude. Beyond those the SSE2 build's int32 floor and rounding would
+// fail; it reduces the coordinate with the exact floor and rounding of its
+// vector layer instead, so there too it returns the SSE4.1 bits.
 TEST(Read4_3dLinearBuilds, BuildsAgree) {
   for (Build b : host::kBuilds) HOST_REQUIRE_BUILD(b);
   const host::Image img(7, 5, 4, host::Placement::FlushRight, 8, 16);
@@ -245,7 +248,7 @@ TEST(Read4_3dLinearBuilds, BuildsAgree) {
   int compared = 0;
   for (int s : kSamplers)
     for (const Coords& c : coords_for(s, rec->sizeF, seed++, 400)) {
-      const model::Trilinear4 m = model_read(Build::SSE3, rec, s, c);
+      const model::Trilinear4 m = model_read(Build::SSE41, rec, s, c);
       Bits16 got[3][2];
       for (Build b : host::kBuilds) {
         call_layouts(b, s, rec, c, got[static_cast<int>(b)]);
@@ -462,6 +465,8 @@ const AxisCase kAxisCases[] = {
     {"clamp: S takes half of texel M", 17, 4, 4.0f, 3, -1, 0x3F000000u},
     {"clamp: just below 0.5 gives texel 0 at full weight", 17, 4, fval(0x3EFFFFFFu), -1, 0, 0x3F800000u},
     {"clamp: size 1, 0.75", 17, 1, 0.75f, 0, -1, 0x3E800000u},
+    {"clamp: just above -0.5 rounds to -1: every corner border", 17, 4, fval(0xBEFFFFFFu), -1, -1, 0},
+    {"clamp: S + 0.5, every corner border", 17, 4, 4.5f, -1, -1, 0},
     {"clamp_none: 1.25", 16, 4, 1.25f, 0, 1, 0x3F400000u},
     {"clamp_none: 2.5 on a centre", 16, 4, 2.5f, 2, 2, 0},
     {"clamp_none: normalized scale, then shift", 24, 13, fval(0x3DCCCCCDu), 0, 1, 0x3F4CCCCEu},
