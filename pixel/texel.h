@@ -8,6 +8,10 @@ namespace U8_NS {
 
 enum class Result { Float, Int };
 
+// Geometries of the single-pixel reads: the 2D-array layer travels in lane 2
+// like a 3D slice, with slicePitch as the layer pitch.
+enum class Geom { k2D, k3D, k2DArray };
+
 // The float or int value of one texel: bytes zero-extended, then for float
 // results byte x inv255 from the host's block (one rounding).
 template <Result R>

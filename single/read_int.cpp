@@ -13,8 +13,6 @@ namespace u8 {
 namespace U8_NS {
 namespace {
 
-enum class Geom { k2D, k3D, k2DArray };
-
 template <Geom G>
 constexpr int used_axes_mask() {
   return G == Geom::k2D ? 0x3 : 0x7;

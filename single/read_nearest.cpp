@@ -17,8 +17,6 @@ namespace u8 {
 namespace U8_NS {
 namespace {
 
-enum class Geom { k2D, k3D, k2DArray };
-
 template <Geom G, int S, Result R>
 U8_INLINE I4 read_nearest(const ImageRecord* r, F4 c) {
   constexpr int kAddress = address_mode(S);
