@@ -1,8 +1,7 @@
 // Four-pixel 2D linear reads: pixels per second per build, layout and fetch
 // path (contiguous span, pair span, gather, border gather), through the
 // table slots and the test host's shim, with the scalar model (rule, fetch
-// plan, blend) as the baseline in the same run. Only the builds whose
-// linear members exist are measured (the AVX build's slots still trap).
+// plan, blend) as the baseline in the same run, every build side by side.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -132,7 +131,7 @@ const bool kRegistered = [] {
       for (model::Layout l : {model::Layout::Planar, model::Layout::Pixel}) {
         const std::string stem = std::string("read4_linear/") + s.words + "/" + path_word(path) + "/" +
                                  (l == model::Layout::Planar ? "transposed/" : "plain/");
-        for (Build b : {Build::SSE3, Build::SSE41})
+        for (Build b : host::kBuilds)
           benchmark::RegisterBenchmark((stem + host::build_name(b)).c_str(),
                                        [b, l, &s, path](benchmark::State& st) { bench_entry(st, b, l, s, path); });
         benchmark::RegisterBenchmark((stem + "model").c_str(),

@@ -13,7 +13,6 @@ namespace U8_NS {
 
 template <int S, Layout L>
 struct Read4_2d {
-  static_assert(filter_mode(S) == kNearest || filter_mode(S) == kLinear, "a float-coordinate sampler");
   U8_INLINE static Quad read(const ImageRecord* r, F4 x, F4 y) {
     if constexpr (filter_mode(S) == kNearest) return read4_2d_nearest<S, L>(r, x, y);
     else return read4_2d_linear<S, L>(r, x, y);

@@ -1,11 +1,11 @@
 // __read4_2d_ff_*_linear_*: the eight linear samplers in both layouts, in
-// the SSE2 and SSE4.1 builds. The AVX build's members are not defined here
-// yet: their slots keep the placeholder until that build's layout of the
-// blends is in place.
+// every build. The AVX members are the same engine over the AVX vector
+// layer: index work, tests and byte widening on 128-bit vectors (the only
+// integer width first-generation AVX has), the blends on Quad's two 256-bit
+// vectors, and the coordinates taken from the low halves of ymm0 and ymm1
+// (an F4 argument is the xmm half, so the upper halves are never read).
 #include "pixel/quad_entry.h"
 #include "quad2d/read4_linear.h"
-
-#if !U8_ISA_AVX
 
 using namespace u8;
 using namespace u8::U8_NS;
@@ -17,5 +17,3 @@ using namespace u8::U8_NS;
 
 U8_LINEAR_SAMPLERS(U8_READ4_LINEAR, transposed, Layout::Planar)
 U8_LINEAR_SAMPLERS(U8_READ4_LINEAR, plain, Layout::Pixel)
-
-#endif

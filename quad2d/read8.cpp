@@ -13,8 +13,5 @@ using namespace u8::U8_NS;
 
 U8_NEAREST_SAMPLERS(U8_READ8, transposed, Layout::Planar)
 U8_NEAREST_SAMPLERS(U8_READ8, plain, Layout::Pixel)
-// The AVX build has no linear four-pixel reads yet (quad2d/read4_linear.cpp).
-#if !U8_ISA_AVX
 U8_LINEAR_SAMPLERS(U8_READ8, transposed, Layout::Planar)
 U8_LINEAR_SAMPLERS(U8_READ8, plain, Layout::Pixel)
-#endif

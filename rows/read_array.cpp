@@ -14,6 +14,13 @@ using namespace u8::U8_NS;
   X(10, normalized_nearest_clamp_edge, __VA_ARGS__)            \
   X(11, normalized_nearest_clamp_repeat, __VA_ARGS__)          \
   X(12, normalized_nearest_clamp_mirrored_repeat, __VA_ARGS__)
+#define U8_GENERIC_ROW_LINEAR_SAMPLERS(X, ...)                 \
+  X(16, unnormalized_linear_clamp_none, __VA_ARGS__)           \
+  X(24, normalized_linear_clamp_none, __VA_ARGS__)             \
+  X(25, normalized_linear_clamp, __VA_ARGS__)                  \
+  X(26, normalized_linear_clamp_edge, __VA_ARGS__)             \
+  X(27, normalized_linear_clamp_repeat, __VA_ARGS__)           \
+  X(28, normalized_linear_clamp_mirrored_repeat, __VA_ARGS__)
 
 // The transposed A pointer is the seventh integer argument: on the stack.
 #define U8_ROW_READ_TRANSPOSED(s, words, ...)                                                           \
@@ -29,18 +36,7 @@ using namespace u8::U8_NS;
     return row_read<Read4_2d<s, Layout::Pixel>>(r, n, count, start, step, RowOutput<Layout::Pixel>{pixels}); \
   }
 
-#define U8_GENERIC_ROW_LINEAR_SAMPLERS(X, ...)                   \
-  X(16, unnormalized_linear_clamp_none, __VA_ARGS__)             \
-  X(24, normalized_linear_clamp_none, __VA_ARGS__)               \
-  X(25, normalized_linear_clamp, __VA_ARGS__)                    \
-  X(26, normalized_linear_clamp_edge, __VA_ARGS__)               \
-  X(27, normalized_linear_clamp_repeat, __VA_ARGS__)             \
-  X(28, normalized_linear_clamp_mirrored_repeat, __VA_ARGS__)
-
 U8_GENERIC_ROW_NEAREST_SAMPLERS(U8_ROW_READ_TRANSPOSED)
 U8_GENERIC_ROW_NEAREST_SAMPLERS(U8_ROW_READ_PLAIN)
-// The AVX build has no linear four-pixel reads yet (quad2d/read4_linear.cpp).
-#if !U8_ISA_AVX
 U8_GENERIC_ROW_LINEAR_SAMPLERS(U8_ROW_READ_TRANSPOSED)
 U8_GENERIC_ROW_LINEAR_SAMPLERS(U8_ROW_READ_PLAIN)
-#endif

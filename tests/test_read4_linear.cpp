@@ -35,7 +35,7 @@ using read4::SparseImage;
 using read4::texels_of;
 using u8::ImageRecord;
 
-const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41};
+const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41, Build::AVX10};
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
@@ -600,6 +600,38 @@ TEST(Read4LinearBuilds, SSE3AndSSE41Agree) {
         ASSERT_EQ(r3[li], r4[li]) << describe(Build::SSE3, kLayouts[li], s, rec, q.x, q.y);
     }
   EXPECT_GT(compared, 2500);
+}
+
+// The AVX members return the SSE4.1 members' bits on every call the rules
+// define (the coordinates' upper register halves hold NaN garbage on every
+// AVX call), and load nothing outside the image on any call: the same
+// corpora, with NaNs of other payloads and signs in some lanes, on images
+// flush against a guard page on either side and with every row against its
+// own.
+TEST(Read4LinearBuilds, AVX10AndSSE41Agree) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  HOST_REQUIRE_BUILD(Build::SSE41);
+  const uint32_t payloads[] = {0x7FA12345u, 0xFFC0BEEFu, 0x7F800001u, 0xFFDDDDDDu};
+  std::mt19937 rng(900);
+  int compared = 0;
+  unsigned seed = 900;
+  for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
+    const host::Image img(13, 6, 1, pl, 7);
+    const ImageRecord* rec = img.record();
+    for (int s : kSamplers)
+      for (Quad q : quads_for(s, 13.0f, 6.0f, seed++, 300)) {
+        if (rng() % 6 == 0) (rng() % 2 ? q.x : q.y)[rng() % 4] = model::from_bits(payloads[rng() % 4]);
+        Bits16 avx[2], sse[2];
+        call_layouts(Build::AVX10, s, rec, q.x, q.y, avx);
+        call_layouts(Build::SSE41, s, rec, q.x, q.y, sse);
+        if (HasFatalFailure()) return;
+        if (!model_read(Build::SSE41, rec, s, q.x, q.y).defined) continue;
+        ++compared;
+        for (int li = 0; li < 2; ++li)
+          ASSERT_EQ(avx[li], sse[li]) << describe(Build::AVX10, kLayouts[li], s, rec, q.x, q.y);
+      }
+  }
+  EXPECT_GT(compared, 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Read4Linear, ::testing::ValuesIn(kLinearBuilds),
