@@ -117,8 +117,11 @@ U8_INLINE int wrapped_lanes(const LinearSplit& s) { return movemask(cmp_gt_i(s.i
 // ---- blends and the three scaling orders --------------------------------------
 // a + (b - a) * w: difference, product, sum.
 U8_INLINE F4 lerp(F4 a, F4 b, F4 w) { return add(a, mul(sub(b, a), w)); }
-// The same on the 16 values of a four-pixel read, w in the result arrangement.
-U8_INLINE Quad lerp(const Quad& a, const Quad& b, const Quad& w) { return add(a, mul(sub(b, a), w)); }
+// The same on the 16 values of a four-pixel read, w in the result
+// arrangement. The sum keeps a as its first operand: where a is NaN (a
+// clamp pixel at infinity or NaN, on the y blend) b - a and the weight may
+// be NaNs too, and the result is a's.
+U8_INLINE Quad lerp(const Quad& a, const Quad& b, const Quad& w) { return add_first(a, mul(sub(b, a), w)); }
 
 // Raw row blend: two texels' byte values (0.0 .. 255.0) blended along x,
 // then scaled once. The other orders (border blend, wrapped pair) scale

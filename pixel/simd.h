@@ -196,7 +196,8 @@ U8_INLINE F4 rint_f(F4 v) { return rint_f(v, bits_f(0x4B000000u)); }
 // -2^31 <= v < 2^31, which holds for every position their callers may pass;
 // beyond it the clamp reads state its outcome: NaN, +inf and v >= 2^31 give
 // -2^31 (the conversion's INT32_MIN), -inf and v < -2^31 give 2^31 (INT32_MIN
-// stepped down wraps to INT32_MAX, which converts to 2^31).
+// stepped down wraps to INT32_MAX, which converts to 2^31). That last point
+// is where it parts from floor_narrow below, which steps down in float.
 U8_INLINE F4 floor_in_int32(F4 v) {
   const I4 t = _mm_cvttps_epi32(v);
   // Adding the all-ones mask subtracts one where v < float(t).
@@ -413,6 +414,19 @@ U8_INLINE F4 add_first(F4 a, F4 b) {
 #else
   __asm__("addps %1, %0" : "+x"(a) : "x"(b));
   return a;
+#endif
+}
+
+// The same on the 16 values of a four-pixel result, lane by lane.
+U8_INLINE Quad add_first(const Quad& a, const Quad& b) {
+#if U8_ISA_AVX
+  Quad sum;
+  __asm__("vaddps %2, %1, %0" : "=x"(sum.lo) : "x"(a.lo), "x"(b.lo));
+  __asm__("vaddps %2, %1, %0" : "=x"(sum.hi) : "x"(a.hi), "x"(b.hi));
+  return sum;
+#else
+  return {{add_first(a.v[0], b.v[0]), add_first(a.v[1], b.v[1]), add_first(a.v[2], b.v[2]),
+           add_first(a.v[3], b.v[3])}};
 #endif
 }
 
