@@ -217,7 +217,8 @@ TEST_P(Read4_3dLinear, MembersHoldTheirSlots) {
 // image, non-finite or, in the SSE2 build, too large coordinates under the
 // repeat modes) nothing outside the image is loaded either. Rows and slices
 // have padded pitches whose padding holds poison, and with every row alone
-// between unmapped pages any byte past a row's last texel faults.
+// between unmapped pages any byte past a row's last texel faults; lane 3 of
+// the record's vectors is poison too.
 TEST_P(Read4_3dLinear, MatchesModelInsideGuardPages) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
@@ -226,7 +227,12 @@ TEST_P(Read4_3dLinear, MatchesModelInsideGuardPages) {
   for (const Shape& sh : kShapes)
     for (host::Placement pl : kPlacements) {
       const host::Image img(sh.w, sh.h, sh.d, pl, sh.row_pad, sh.slice_pad);
-      check_against_model(b, img.record(), texels_of(img), seed, 120, t);
+      // Lane 3 of maxIndex and sizeF holds no axis: poison it. The SSE4.1
+      // and AVX builds read nothing of the constant block.
+      ImageRecord rec = b == Build::SSE3 ? *img.record() : read4::without_constants(*img.record());
+      rec.sizeF[3] = kNaN;
+      rec.maxIndex[3] = -1;
+      check_against_model(b, &rec, texels_of(img), seed, 120, t);
       if (HasFailure()) return;
     }
   EXPECT_GT(t.defined, 10000);
@@ -551,25 +557,14 @@ TEST_P(Read4_3dLinear, PitchesFrom2To31And4GiBAbove) {
 
 // The SSE2 members take 1/255 from the host's inv255, lane k scaling pixel
 // k (transposed) or channel k (plain), and the channel mask from byteMask
-// (transposed only); the SSE4.1 and AVX members read nothing of the block,
-// so a readConstants pointer into unmapped memory changes nothing.
-TEST_P(Read4_3dLinear, HostBlockWhereItIsRead) {
-  const Build b = GetParam();
-  HOST_REQUIRE_BUILD(b);
+// (transposed only), and no other entry of the block. (The SSE4.1 and AVX
+// members read none: they run on records without a block above.)
+TEST(Read4_3dLinearSSE3, HostBlockLanes) {
+  HOST_REQUIRE_BUILD(Build::SSE3);
+  const Build b = Build::SSE3;
   const host::Image img(4, 2, 2, host::Placement::FlushRight);
   const Coords c = {{0.5f, 1.5f, 2.5f, 3.5f}, {0.5f, 1.5f, 0.5f, 1.5f}, {1.5f, 0.5f, 0.5f, 1.5f}};
   ImageRecord rec = *img.record();
-  if (b != Build::SSE3) {
-    rec = read4::without_constants(rec);
-    for (int s : kSamplers)
-      for (Layout l : kLayouts) {
-        const Coords n = in_units(c, s, &rec);
-        Bits16 got;
-        ASSERT_TRUE(host::runs_without_fault([&] { got = call(b, l, s, &rec, n); })) << describe(b, l, s, &rec, n);
-        EXPECT_TRUE(matches_model(model_read(b, &rec, s, n), l, texels_of(img), got)) << describe(b, l, s, &rec, n);
-      }
-    return;
-  }
   const long page = sysconf(_SC_PAGESIZE);
   void* mem = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mem, MAP_FAILED);
