@@ -10,8 +10,9 @@
 //  3. gather: four 4-byte loads.
 //
 // Every index the rule yields outside the clamp verdict lies in 0 .. S - 1
-// for every input (the rule keeps clamp_none's u <= -1 and the repeat modes'
-// NaN and infinities inside), so a span, whose last column is ix0 + 3 <= S - 1,
+// for every coordinate (the rule keeps clamp_none's u <= -1 and the repeat
+// modes' NaN and infinities inside), on axes of at most 2^24 texels, the
+// host's limit (beyond it S - 1.0 itself rounds to S), so a span, whose last column is ix0 + 3 <= S - 1,
 // never reaches past the end of its row; no further guard is needed here.
 //
 // The eight-pixel and row reads call read4_2d_nearest directly.
