@@ -35,7 +35,10 @@ U8_INLINE F4 read_bilinear(const ImageRecord* r, F4 c) {
     if (border_lanes(s) & 0x3) return plane<Order::Border>(p, dx, dy, x, y, inv255);
   }
   if constexpr (kAddress == kClampRepeat) {
-    if (!x.single && x.i0 > x.i1) return plane<Order::Wrapped, true>(p, dx, dy, x, y, inv255);
+    // The 2D wrapped pair blends y even on a single-texel y axis (the same
+    // row twice); the image-array reads return the first row's value there
+    // and load only its two texels.
+    if (!x.single && x.i0 > x.i1) return plane<Order::Wrapped, !Layered>(p, dx, dy, x, y, inv255);
   }
   return plane<Order::RawRow>(p, dx, dy, x, y, inv255);
 }
