@@ -24,8 +24,8 @@
 // narrower than 2^29 texels keep every column and byte step in range.
 #pragma once
 
-#include "pixel/quad.h"
 #include "pixel/linear.h"
+#include "rows/linear_row_fallbacks.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -37,41 +37,18 @@ struct SegmentEnd {
   int32_t c;
 };
 
-// The output of a row read as groups that a pass can read back: 64 bytes of
-// RGBA pixels a group, or 16 bytes in each of four channel planes.
+// Group g as stored, read back by a bottom pass: 64 bytes of RGBA pixels,
+// or 16 bytes in each of the four channel planes.
 template <Layout L>
-struct RowGroups;
-
-template <>
-struct RowGroups<Layout::Pixel> {
-  float* pixels;
-  U8_INLINE void store(uint64_t g, const Quad& q) const {
-    float* p = pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
-  }
-  U8_INLINE Quad load(uint64_t g) const {
-    const float* p = pixels + 16 * g;
+U8_INLINE Quad load_group(const RowOutput<L>& out, uint64_t g) {
+  if constexpr (L == Layout::Pixel) {
+    const float* p = out.pixels + 16 * g;
     return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
+  } else {
+    return quad_of(_mm_load_ps(out.r + 4 * g), _mm_load_ps(out.g + 4 * g), _mm_load_ps(out.b + 4 * g),
+                   _mm_load_ps(out.a + 4 * g));
   }
-};
-
-template <>
-struct RowGroups<Layout::Planar> {
-  float* plane[4];
-  U8_INLINE void store(uint64_t g, const Quad& q) const {
-    store_f(plane[0] + 4 * g, quarter<0>(q));
-    store_f(plane[1] + 4 * g, quarter<1>(q));
-    store_f(plane[2] + 4 * g, quarter<2>(q));
-    store_f(plane[3] + 4 * g, quarter<3>(q));
-  }
-  U8_INLINE Quad load(uint64_t g) const {
-    return quad_of(_mm_load_ps(plane[0] + 4 * g), _mm_load_ps(plane[1] + 4 * g), _mm_load_ps(plane[2] + 4 * g),
-                   _mm_load_ps(plane[3] + 4 * g));
-  }
-};
+}
 
 namespace hrow {
 
@@ -118,7 +95,7 @@ U8_INLINE Quad with_quarter0(const Quad& q, F4 v) {
 template <Layout L, bool EdgeSubstitute>
 struct HorizontalPass {
   const ImageRecord* rec;
-  RowGroups<L> out;
+  RowOutput<L> out;
   uint64_t G;
   int32_t W, dx;
   bool x_centre;
@@ -127,8 +104,8 @@ struct HorizontalPass {
   F4 wy;
 
   U8_INLINE void emit(uint64_t g, const Quad& v) const {
-    if (bottom) out.store(g, lerp(out.load(g), v, hrow::splat_quad(wy)));
-    else out.store(g, v);
+    if (bottom) store_group(out, g, lerp(load_group(out, g), v, hrow::splat_quad(wy)));
+    else store_group(out, g, v);
   }
 
   // v = (R - L) * wx + L on converted texels.
@@ -334,7 +311,7 @@ struct HorizontalPass {
 // bottom pass toward zero; a clamp_edge row is clamped to the image, and a
 // clamped row is read alone. Returns the end of the last pass that ran.
 template <Layout L, bool ClampEdge>
-U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, RowGroups<L> out, uint64_t gs, int32_t cs, uint64_t G,
+U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs, uint64_t G,
                                          int32_t dx, bool x_centre, bool y_centre, int32_t top, int32_t bottom, F4 wx,
                                          F4 wy) {
   using namespace hrow;
@@ -364,7 +341,7 @@ U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, RowGroups<L> ou
     uint64_t g = gs;
     int32_t c = cs;
     for (;;) {
-      out.store(g, z);
+      store_group(out, g, z);
       ++g;
       c = wrap_add(c, step);
       if (g >= G) break;
@@ -381,14 +358,75 @@ U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, RowGroups<L> ou
   uint64_t g = gs;
   int32_t c = cs;
   for (;;) {
-    const Quad t = out.load(g);
-    out.store(g, sub(t, mul(w, t)));
+    const Quad t = load_group(out, g);
+    store_group(out, g, sub(t, mul(w, t)));
     const int32_t c_next = wrap_add(c, wrap_mul(4, dx));
     if (!pass.continues(g, c_next)) return {g + 1, c_next};
     ++g;
     c = c_next;
   }
 }
+
+// A horizontal run end to end: the groups of the run cut, in output order,
+// into those wholly before the near edge (zero groups, or for clamp_edge
+// one replicated pixel), at most one group across the near edge (the
+// four-pixel read), the interior segment, at most one group across the far
+// edge, and those wholly beyond it. Forward runs enter at column 0 and
+// leave at the last column, backward runs the other way round. Every test
+// is a 32-bit comparison on the footprint columns of a whole group: lo the
+// lowest, hi the highest column of its four pixels.
+template <int S, Layout L>
+struct HorizontalRun {
+  static constexpr bool kEdgeMode = address_mode(S) == kClampEdge;
+
+  static void forward(const LinearRun& run, const RowOutput<L>& out) { cut<true>(run, out); }
+  static void backward(const LinearRun& run, const RowOutput<L>& out) { cut<false>(run, out); }
+
+  template <bool Forward>
+  U8_INLINE static void cut(const LinearRun& run, const RowOutput<L>& out) {
+    using hrow::wrap_add;
+    const uint64_t G = run.G;
+    if (G == 0) return;
+    const int32_t dx = run.int_dx, W = run.W, e = run.x_centre ? 0 : 1;
+    const int32_t span = hrow::wrap_mul(3, dx), step = hrow::wrap_mul(4, dx);
+    auto lo = [&](int32_t c) { return Forward ? c : wrap_add(c, span); };
+    auto hi = [&](int32_t c) { return Forward ? wrap_add(wrap_add(c, span), e) : wrap_add(c, e); };
+    auto edge = [&](uint64_t g) {
+      edge_group<S, L>(run, out, g, group_x(run, group_k_int(run, g)), run.y0());
+    };
+    auto beyond = [&](uint64_t a, uint64_t end) {
+      if (a >= end) return;
+      if constexpr (kEdgeMode) edge_replication<S, L>(run, out, a, end);
+      else zero_groups(out, a, end);
+    };
+
+    uint64_t g = 0;
+    int32_t c = run.c0;
+    while (g < G && (Forward ? hi(c) < 0 : lo(c) >= W)) {
+      ++g;
+      c = wrap_add(c, step);
+    }
+    beyond(0, g);
+    if (g < G && (Forward ? lo(c) < 0 : hi(c) >= W)) {
+      edge(g);
+      ++g;
+      c = wrap_add(c, step);
+    }
+    if (g == G) return;
+    if (Forward ? hi(c) < W : lo(c) >= 0) {
+      const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, G, dx, run.x_centre,
+                                                                run.y_centre, lane<1>(run.i0), run.r1(),
+                                                                splat(run.wx), splat(run.wy));
+      g = end.g;
+      c = end.c;
+    }
+    if (g < G && (Forward ? lo(c) < W : hi(c) >= 0)) {
+      edge(g);
+      ++g;
+    }
+    beyond(g, G);
+  }
+};
 
 }  // namespace U8_NS
 }  // namespace u8

@@ -8,6 +8,7 @@
 // on outputs that end at one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -37,6 +38,13 @@ extern "C" {
 U8_DECLARE(SSE3)
 U8_DECLARE(SSE41)
 U8_DECLARE(AVX10)
+#define U8_DECLARE_RUN(b)                    \
+  void u8_hrun_probe_clamp_plain_##b();      \
+  void u8_hrun_probe_clamp_edge_plain_##b(); \
+  void u8_hrun_probe_clamp_transposed_##b(); \
+  void u8_hrun_probe_clamp_edge_transposed_##b();
+U8_DECLARE_RUN(SSE3)
+U8_DECLARE_RUN(SSE41)
 }
 
 namespace {
@@ -219,6 +227,116 @@ TEST_P(HorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst)
     check_segment(b, img, s, "dx " + std::to_string(dx));
   }
 }
+
+// ---- whole horizontal runs through the row-read set-up --------------------------
+using V4 = __attribute__((vector_size(16))) float;
+// [SSE build][transposed][clamp_edge]
+const u8::EntryPoint kRunProbes[2][2][2] = {
+    {{&u8_hrun_probe_clamp_plain_SSE3, &u8_hrun_probe_clamp_edge_plain_SSE3},
+     {&u8_hrun_probe_clamp_transposed_SSE3, &u8_hrun_probe_clamp_edge_transposed_SSE3}},
+    {{&u8_hrun_probe_clamp_plain_SSE41, &u8_hrun_probe_clamp_edge_plain_SSE41},
+     {&u8_hrun_probe_clamp_transposed_SSE41, &u8_hrun_probe_clamp_edge_transposed_SSE41}},
+};
+
+struct RunCase {
+  int32_t n;
+  uint64_t count;
+  float x0, y0;
+  int32_t dx;
+};
+
+// One run through the probe, every group against the model, the output
+// exactly G groups long against a guard page.
+void check_run(Build b, const host::Image& img, bool transposed, bool edge, const RunCase& c, const std::string& what) {
+  const uint64_t G = (c.count + 3) >> 2;
+  const Output o(transposed, G);
+  const u8::EntryPoint e = kRunProbes[static_cast<int>(b)][transposed][edge];
+  const V4 start = {c.x0, c.y0, 0.0f, 0.0f}, step = {static_cast<float>(c.dx), 0.0f, 0.0f, 0.0f};
+  int32_t ret = -1;
+  if (transposed)
+    ret = reinterpret_cast<host::RowReadTransposed>(e)(img.record(), c.n, c.count, start, step, o.plane(0), o.plane(1),
+                                                       o.plane(2), o.plane(3));
+  else
+    ret = reinterpret_cast<host::RowReadPlain>(e)(img.record(), c.n, c.count, start, step, o.plane(0));
+  ASSERT_EQ(ret, 0) << what;
+  const auto m = model::horizontal_run(*img.record(), edge ? 18 : 17, c.n, c.count, c.x0, c.y0, c.dx, transposed,
+                                       b == Build::SSE3 ? model::QuadFloor::Trunc : model::QuadFloor::Exact,
+                                       [&](int32_t x, int32_t y) { return bytes_at(img, x, y); });
+  for (uint64_t g = 0; g < G; ++g)
+    for (int p = 0; p < 4; ++p)
+      for (int ch = 0; ch < 4; ++ch)
+        ASSERT_EQ(o.at(g, p, ch), model::bits(m.groups[g][4 * p + ch]))
+            << what << ": group " << g << " pixel " << p << " channel " << ch;
+}
+
+std::string describe_run(const RunCase& c, bool transposed, bool edge, int width) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "W %d n %d count %llu start (%g, %g) dx %d %s %s", width, c.n,
+                static_cast<unsigned long long>(c.count), c.x0, c.y0, c.dx, transposed ? "transposed" : "plain",
+                edge ? "clamp_edge" : "clamp");
+  return buf;
+}
+
+class HorizontalRun : public ::testing::TestWithParam<Build> {};
+
+// Seeded random runs that start before, inside or beyond the image, in
+// either direction, with every step kind, first index and count: leading
+// and trailing stretches, entering and leaving edge groups, interior
+// segments on every row case; the rows of the image each end at a guard
+// page (and, in the second image, the first row begins at one).
+TEST_P(HorizontalRun, EveryStretchMatchesTheModel) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  std::mt19937 rng(99 + static_cast<int>(b));
+  const int32_t kSteps[] = {1, -1, 2, -2, 3, -3, 4, -5, 7, -9};
+  for (host::Placement place : {host::Placement::RowPerPage, host::Placement::FlushLeft})
+    for (int width : {1, 9, 16, 23}) {
+      const int height = 3;
+      host::Image img(width, height, 1, place);
+      img.fill([](int x, int y, int) { return hashed_texel(x, y); });
+      for (int it = 0; it < 500; ++it) {
+        RunCase c;
+        c.dx = kSteps[rng() % 10];
+        c.n = static_cast<int32_t>(rng() % 41) - 20;
+        c.count = 1 + rng() % 40;
+        c.x0 = static_cast<float>(static_cast<int>(rng() % 400) - 200) * 0.25f;
+        c.y0 = static_cast<float>(static_cast<int>(rng() % 28) - 10) * 0.25f;
+        const bool t = rng() % 2, edge = rng() % 2;
+        check_run(b, img, t, edge, c, describe_run(c, t, edge, width));
+        if (HasFatalFailure()) return;
+      }
+    }
+}
+
+// The examples of the run's stretches (W = 16, six rows, n = 0).
+const RunCase kRunCases[] = {
+    {0, 40, -20.25f, 2.5f, 1},    // zero groups 0-4, entering 5, interior 6-8, leaving 9
+    {0, 40, -19.25f, 2.5f, 1},    // group 8 the transposed overhang group, 9 beyond
+    {0, 48, 40.5f, 2.5f, -1},     // backward, x centre: zero 0-5, entering 6, interior 7-9, leaving 10
+    {0, 12, 0.75f, 2.5f, 2},      // pair read up to the far edge, group 2 wholly right
+    {0, 20, 0.75f, 0.25f, 1},     // top row outside (clamp)
+    {0, 20, 0.75f, 5.75f, 1},     // bottom row outside (clamp), row 5 alone (clamp_edge)
+    {0, 12, -30.5f, 2.5f, 1},     // clamp_edge: one leading run covers everything
+    {0, 16, 10.75f, 2.5f, 2},     // leaving group 0, trailing run 1-3
+    {0, 8, 20.25f, 2.5f, 1},      // starts right of the image
+    {0, 5, 13.25f, 1.75f, 1},     // count 5: lane 3 of group 1 decides it
+    {-12, 30, 2.25f, -3.0f, 1},   // negative first index; clamp_edge row 0 alone
+    {0, 24, 7.0f, 7.0f, -3},      // clamp_edge row beyond the last
+};
+
+TEST_P(HorizontalRun, NamedRunsMatchTheModel) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(16, 6, 1, host::Placement::RowPerPage);
+  img.fill([](int x, int y, int) { return hashed_texel(x, y); });
+  for (const RunCase& c : kRunCases)
+    for (bool t : {false, true})
+      for (bool edge : {false, true}) check_run(b, img, t, edge, c, describe_run(c, t, edge, 16));
+}
+
+// The SSE builds only: the AVX build's row reads are another algorithm.
+INSTANTIATE_TEST_SUITE_P(Builds, HorizontalRun, ::testing::Values(Build::SSE3, Build::SSE41),
+                         [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(Builds, HorizontalSegment, ::testing::ValuesIn(host::kBuilds),
                          [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
