@@ -302,6 +302,35 @@ TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
     }
 }
 
+// Beyond the callers' limits values are not specified, but nothing outside
+// the image is loaded: NaN x coordinates on the fixed-row path (a NaN start
+// or step passes the border test), and an image wider than 2^24 texels,
+// where float(maxIndex.x) rounds up to the width.
+TEST(LinearRowReadSse, RunsBeyondTheLimitsLoadOnlyTheImage) {
+  struct Case {
+    const char* shows;
+    int width, height;
+    RowRun run;
+  };
+  const Case cases[] = {
+      {"clamp, x0 NaN", 8, 6, run(17, 0, 16, kNaN, 2.5f, 0.0f, 0.0f)},
+      {"clamp, dx NaN", 8, 6, run(17, 0, 16, 3.0f, 2.5f, kNaN, 0.0f)},
+      {"2^24 + 4 columns: float(maxIndex.x) is the width", (1 << 24) + 4, 1,
+       run(17, 0, 4, 16777220.0f, 0.5f, -1.5f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    const host::Image img(c.width, c.height);
+    for (Build b : kSseBuilds) {
+      if (!host::cpu_supports(b)) continue;
+      for (bool transposed : {false, true}) {
+        Output o(transposed, (c.run.count + 3) / 4, true);
+        call(b, transposed, img.record(), c.run, o);
+      }
+    }
+  }
+}
+
 TEST(LinearRowReadSse, NoGroupNoStore) {
   const ImageRecord rec = host::unreadable_record(8, 6);
   for (Build b : kSseBuilds) {
