@@ -228,6 +228,31 @@ TEST_P(HorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst)
   }
 }
 
+// A host block whose inv255 is 1/256 shows where each conversion takes its
+// scale from: the loops that blend bytes and the plain sliding window's
+// first texel of each pass take the block's, the SSE4.1 and AVX builds'
+// other conversions their own 1/255, the SSE2 build the block's throughout.
+TEST_P(HorizontalSegment, EachConversionTakesItsScaleWhereItsLoopDoes) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(40, 2);
+  img.fill([](int x, int y, int) { return hashed_texel(x, y); });
+  alignas(16) static uint8_t block[1024];
+  std::memcpy(block, host::read_constants() - 512, sizeof block);
+  const float quarter = 1.0f / 256.0f;
+  for (int k = 0; k < 4; ++k) std::memcpy(block + 512 + u8::rc::inv255 + 4 * k, &quarter, 4);
+  img.mutable_record()->readConstants = block + 512;
+  for (int32_t dx : {1, -1, 2, -2, 3, -3})
+    for (bool x_centre : {false, true})
+      for (bool t : {false, true}) {
+        model::HorizontalSegment s{0, 6, dx > 0 ? 1 : 38, dx, x_centre, false, 0, 1, x_centre ? 0.0f : 0.375f,
+                                   0.625f, t, false};
+        s.block_inv255 = quarter;
+        s.sse2_build = b == Build::SSE3;
+        check_segment(b, img, s, describe(s, 40));
+      }
+}
+
 // ---- whole horizontal runs through the row-read set-up --------------------------
 using V4 = __attribute__((vector_size(16))) float;
 // [SSE build][transposed][clamp_edge]
