@@ -359,6 +359,25 @@ TEST_P(HorizontalRun, NamedRunsMatchTheModel) {
       for (bool edge : {false, true}) check_run(b, img, t, edge, c, describe_run(c, t, edge, 16));
 }
 
+// Steps beyond the image's size whose 3 * dx wraps in 32 bits to 128
+// (-128): the first group's far column would pass for one inside an image
+// 200 texels wide. Pixel 0 is inside, the others beyond the image (pixels
+// 2 and 3 beyond 2^31); the group is the four-pixel read's, and nothing
+// outside the image is loaded.
+TEST_P(HorizontalRun, WrappingStepsLoadNothingOutside) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(200, 3, 1, host::Placement::RowPerPage);
+  img.fill([](int x, int y, int) { return hashed_texel(x, y); });
+  const RunCase cases[] = {{0, 1, 0.75f, 1.5f, 1431655808}, {0, 1, 199.75f, 1.5f, -1431655808}};
+  for (const RunCase& c : cases)
+    for (bool t : {false, true})
+      for (bool edge : {false, true}) {
+        const std::string what = describe_run(c, t, edge, 200);
+        EXPECT_TRUE(host::runs_without_fault([&] { check_run(b, img, t, edge, c, what); })) << what;
+      }
+}
+
 // The SSE builds only: the AVX build's row reads are another algorithm.
 INSTANTIATE_TEST_SUITE_P(Builds, HorizontalRun, ::testing::Values(Build::SSE3, Build::SSE41),
                          [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
