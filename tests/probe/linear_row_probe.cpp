@@ -5,6 +5,7 @@
 // set-up, zero-step run, general and fixed-row paths. Compiled once per
 // build with that build's flags, outside the library.
 #include "rows/linear_row_read.h"
+#include "tests/probe/row_probe_entries.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
@@ -41,23 +42,6 @@ int32_t probe(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step
 
 }  // namespace
 
-#define U8_LINROW_PROBE(mode, layout) "u8_linear_row_probe_" #mode "_" #layout "_" U8_SUFFIX_STR
-#define U8_LINROW_PROBES(s, mode)                                                                              \
-  extern "C" __attribute__((visibility("hidden"))) int32_t u8_linrow_##mode##_transposed(                     \
-      const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pr, float* pg, float* pb,     \
-      float* pa) __asm__(U8_LINROW_PROBE(mode, transposed));                                                   \
-  extern "C" int32_t u8_linrow_##mode##_transposed(const ImageRecord* r, int32_t n, uint64_t count, F4 start, \
-                                                   F4 step, float* pr, float* pg, float* pb, float* pa) {      \
-    return probe<s, Layout::Planar>(r, n, count, start, step, RowOutput<Layout::Planar>{pr, pg, pb, pa});    \
-  }                                                                                                            \
-  extern "C" __attribute__((visibility("hidden"))) int32_t u8_linrow_##mode##_plain(                          \
-      const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* px)                           \
-      __asm__(U8_LINROW_PROBE(mode, plain));                                                                   \
-  extern "C" int32_t u8_linrow_##mode##_plain(const ImageRecord* r, int32_t n, uint64_t count, F4 start,      \
-                                              F4 step, float* px) {                                            \
-    return probe<s, Layout::Pixel>(r, n, count, start, step, RowOutput<Layout::Pixel>{px});                   \
-  }
-
-U8_LINROW_PROBES(17, clamp)
-U8_LINROW_PROBES(18, clamp_edge)
+U8_ROW_PROBE_ENTRIES(u8_linear_row_probe_clamp, 17, probe)
+U8_ROW_PROBE_ENTRIES(u8_linear_row_probe_clamp_edge, 18, probe)
 #endif
