@@ -1,0 +1,63 @@
+// The unnormalized linear row reads of the SSE builds with their horizontal
+// and sloped runs replaced by recorders: a run those paths would take is
+// stored as the run values the set-up handed over (every group the same
+// 16 floats, see RunRecord), every other run is computed by the real
+// set-up, zero-step run, general and fixed-row paths. Compiled once per
+// build with that build's flags, outside the library.
+#include "rows/linear_row_read.h"
+
+using namespace u8;
+using namespace u8::U8_NS;
+
+#if !U8_ISA_AVX
+namespace {
+
+// Floats 0..15 of every group: path (1 forward, 2 backward, 3 sloped), wx,
+// wy, c0, r0, W, H, sign case, x centre, y centre, int dx, int dy, i1.x,
+// i1.y, s.x, s.y.
+template <Layout L>
+void record(int path, const LinearRun& run, const RowOutput<L>& out) {
+  const F4 a = _mm_setr_ps(float(path), run.wx, run.wy, float(run.c0));
+  const F4 b = _mm_setr_ps(float(run.r0), float(run.W), float(run.H), float(run.sign_case));
+  const F4 c = _mm_setr_ps(float(run.x_centre), float(run.y_centre), float(run.int_dx), float(run.int_dy));
+  const F4 d = _mm_setr_ps(float(lane<0>(run.i1)), float(run.r1()), lane<0>(run.s), lane<1>(run.s));
+  for (uint64_t g = 0; g < run.G; ++g) store_group(out, g, quad_of(a, b, c, d));
+}
+
+template <int S, Layout L>
+struct RecordHorizontal {
+  static void forward(const LinearRun& run, const RowOutput<L>& out) { record(1, run, out); }
+  static void backward(const LinearRun& run, const RowOutput<L>& out) { record(2, run, out); }
+};
+template <int S, Layout L>
+struct RecordSloped {
+  static void run(const LinearRun& run, const RowOutput<L>& out) { record(3, run, out); }
+};
+
+template <int S, Layout L>
+int32_t probe(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
+  return linear_row_read<S, L, RecordHorizontal<S, L>, RecordSloped<S, L>>(r, n, count, start, step, out);
+}
+
+}  // namespace
+
+#define U8_LINROW_PROBE(mode, layout) "u8_linear_row_probe_" #mode "_" #layout "_" U8_SUFFIX_STR
+#define U8_LINROW_PROBES(s, mode)                                                                              \
+  extern "C" __attribute__((visibility("hidden"))) int32_t u8_linrow_##mode##_transposed(                     \
+      const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pr, float* pg, float* pb,     \
+      float* pa) __asm__(U8_LINROW_PROBE(mode, transposed));                                                   \
+  extern "C" int32_t u8_linrow_##mode##_transposed(const ImageRecord* r, int32_t n, uint64_t count, F4 start, \
+                                                   F4 step, float* pr, float* pg, float* pb, float* pa) {      \
+    return probe<s, Layout::Planar>(r, n, count, start, step, RowOutput<Layout::Planar>{pr, pg, pb, pa});    \
+  }                                                                                                            \
+  extern "C" __attribute__((visibility("hidden"))) int32_t u8_linrow_##mode##_plain(                          \
+      const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* px)                           \
+      __asm__(U8_LINROW_PROBE(mode, plain));                                                                   \
+  extern "C" int32_t u8_linrow_##mode##_plain(const ImageRecord* r, int32_t n, uint64_t count, F4 start,      \
+                                              F4 step, float* px) {                                            \
+    return probe<s, Layout::Pixel>(r, n, count, start, step, RowOutput<Layout::Pixel>{px});                   \
+  }
+
+U8_LINROW_PROBES(17, clamp)
+U8_LINROW_PROBES(18, clamp_edge)
+#endif
