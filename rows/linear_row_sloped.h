@@ -24,41 +24,14 @@
 // test really is inside.
 #pragma once
 
-#include "quad2d/read4.h"
-#include "rows/row_read.h"
+#include "rows/linear_row_fallbacks.h"
+#include "rows/linear_row_read.h"
 
 namespace u8 {
 namespace U8_NS {
 
-// What the run set-up hands to a sloped run.
-struct SlopedRun {
-  uint64_t groups;  // (count + 3) >> 2
-  int32_t n;        // first pixel index
-  F4 start, step;   // the start after the start limit (clamp_edge), the step as passed
-  int32_t c0, r0;   // top-left footprint texel of pixel 0
-  int32_t dx, dy;   // the integral steps; dy != 0
-  float wx, wy;     // the run's weights
-  bool x_centre, y_centre;
-  int32_t width, height;  // maxIndex + 1
-};
-
-// Where group g of the output lies, for stores and for the bottom pass's
-// read-back of what the top pass stored.
-template <Layout L>
-U8_INLINE void store_group_at(const RowOutput<L>& o, uint64_t g, const Quad& q) {
-  if constexpr (L == Layout::Pixel) {
-    float* p = o.pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
-  } else {
-    store_f(o.r + 4 * g, quarter<0>(q));
-    store_f(o.g + 4 * g, quarter<1>(q));
-    store_f(o.b + 4 * g, quarter<2>(q));
-    store_f(o.a + 4 * g, quarter<3>(q));
-  }
-}
+// Group g of the output as stored, for the bottom pass's read-back of what
+// the top pass stored there.
 template <Layout L>
 U8_INLINE Quad load_group_at(const RowOutput<L>& o, uint64_t g) {
   if constexpr (L == Layout::Pixel) {
@@ -70,23 +43,13 @@ U8_INLINE Quad load_group_at(const RowOutput<L>& o, uint64_t g) {
   }
 }
 
-// Group g by the four-pixel read of the sampler, at the pixel indices
-// float(n + 4g + lane), the sum wrapping in 32 bits: the coordinates any
-// caller of the four-pixel read would form for these pixels. Out of line:
-// the read is large and every member calls it from several places.
+// Group g by the four-pixel read, at the integer form of its pixel indices.
+// Out of line: the read is large and every member calls it from several
+// places.
 template <int S, Layout L>
-__attribute__((noinline)) void sloped_edge_group(const ImageRecord* r, const SlopedRun& run, uint64_t g,
-                                                 const RowOutput<L>& o) {
-  const int32_t first = static_cast<int32_t>(static_cast<uint32_t>(run.n) + 4u * static_cast<uint32_t>(g));
-  const F4 k = to_float(add_i(splat_i(first), read_const_i(r, rc::laneIndex)));
-  const F4 x = row_position(broadcast<0>(run.start), broadcast<0>(run.step), k);
-  const F4 y = row_position(broadcast<1>(run.start), broadcast<1>(run.step), k);
-  store_group_at(o, g, Read4_2d<S, L>::read(r, x, y));
-}
-
-template <Layout L>
-U8_INLINE void sloped_zero_group(const RowOutput<L>& o, uint64_t g) {
-  store_group_at(o, g, opaque_zero_quad());
+__attribute__((noinline)) void sloped_edge_group(const LinearRun& run, const RowOutput<L>& out, uint64_t g) {
+  const F4 k = group_k_int(run, g);
+  edge_group<S, L>(run, out, g, group_x(run, k), group_y(run, k));
 }
 
 // The group tests of one sign case (bit 0: dx < 0, bit 1: dy < 0) on the
@@ -95,7 +58,9 @@ U8_INLINE void sloped_zero_group(const RowOutput<L>& o, uint64_t g) {
 template <int Sign>
 struct SlopedTests {
   static constexpr bool kLeft = Sign & 1, kUp = Sign & 2;
-  int64_t dx3, dy3, xn, yn, w, h;
+  int64_t dx3, dy3;            // 3 dx, 3 dy: pixel 3 from pixel 0
+  int64_t group_dx, group_dy;  // 4 dx, 4 dy: one group to the next
+  int64_t xn, yn, w, h;
 
   // Every footprint row beyond the near row edge.
   U8_INLINE bool row_beyond(int64_t c, int64_t r) const {
@@ -177,26 +142,27 @@ U8_INLINE Quad group_row(const ImageRecord* r, const GroupWords& w, const Quad& 
 // stores the top row of every group, the bottom pass (off the y centres)
 // blends the bottom row into what the top pass stored: (b - t) * wy + t.
 // Later groups only move away from the near edges, so only the count and
-// the far edges are tested. Returns the first group not taken.
+// the far edges are tested. Returns the first group not taken, with c and
+// row advanced to it.
 template <int Sign, Layout L, bool Pair>
-U8_INLINE uint64_t sloped_interior(const ImageRecord* r, const SlopedRun& run, const SlopedTests<Sign>& t,
-                                   uint64_t g0, int64_t& c, int64_t& row, const RowOutput<L>& o) {
+U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>& t, uint64_t g0, int64_t& c,
+                                   int64_t& row, const RowOutput<L>& out) {
+  const ImageRecord* r = run.record;
   const int64_t pitch = r->rowPitch;
   const PixelWalk walk{reinterpret_cast<uintptr_t>(r->data) + static_cast<uint64_t>(4 * c) +
                            static_cast<uint64_t>(row) * static_cast<uint64_t>(pitch),
-                       4 * int64_t{run.dx} + int64_t{run.dy} * pitch};
+                       4 * int64_t{run.int_dx} + int64_t{run.int_dy} * pitch};
   const Quad wx = quad_of(splat(run.wx), splat(run.wx), splat(run.wx), splat(run.wx));
-  const int64_t group_dx = 4 * int64_t{run.dx}, group_dy = 4 * int64_t{run.dy};
 
   uint64_t g = g0;
   uint64_t pixel = 0;  // pixels walked from group g0
   for (;;) {
-    store_group_at(o, g, group_row<L, Pair>(r, group_words<Pair>(walk, pixel, 0), wx));
+    store_group(out, g, group_row<L, Pair>(r, group_words<Pair>(walk, pixel, 0), wx));
     ++g;
     pixel += 4;
-    c += group_dx;
-    row += group_dy;
-    if (g >= run.groups || !t.far_inside(c, row)) break;
+    c += t.group_dx;
+    row += t.group_dy;
+    if (g >= run.G || !t.far_inside(c, row)) break;
   }
   if (run.y_centre) return g;
 
@@ -204,47 +170,49 @@ U8_INLINE uint64_t sloped_interior(const ImageRecord* r, const SlopedRun& run, c
   pixel = 0;
   for (uint64_t h = g0; h < g; ++h, pixel += 4) {
     const Quad bottom = group_row<L, Pair>(r, group_words<Pair>(walk, pixel, pitch), wx);
-    store_group_at(o, h, lerp(load_group_at(o, h), bottom, wy));
+    store_group(out, h, lerp(load_group_at(out, h), bottom, wy));
   }
   return g;
 }
 
 // ---- the procedure ------------------------------------------------------------
 template <int S, Layout L, int Sign>
-void sloped_run_case(const ImageRecord* r, const SlopedRun& run, const RowOutput<L>& o) {
+void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
   constexpr bool kClampMode = address_mode(S) == kClamp;
   constexpr bool kLeft = Sign & 1;
-  const SlopedTests<Sign> t{3 * int64_t{run.dx}, 3 * int64_t{run.dy}, run.x_centre ? 0 : 1, run.y_centre ? 0 : 1,
-                            int64_t{run.width}, int64_t{run.height}};
-  const uint64_t G = run.groups;
+  const int64_t dx = run.int_dx, dy = run.int_dy;
+  const SlopedTests<Sign> t{3 * dx, 3 * dy, 4 * dx, 4 * dy, run.x_centre ? 0 : 1, run.y_centre ? 0 : 1,
+                            int64_t{run.W}, int64_t{run.H}};
+  const uint64_t G = run.G;
   uint64_t g = 0;
   int64_t c = run.c0, row = run.r0;
-  const int64_t group_dx = 4 * int64_t{run.dx}, group_dy = 4 * int64_t{run.dy};
   auto next = [&] {
     ++g;
-    c += group_dx;
-    row += group_dy;
+    c += t.group_dx;
+    row += t.group_dy;
   };
+  auto zero = [&] { zero_groups(out, g, g + 1); };
+  auto edge = [&] { sloped_edge_group<S, L>(run, out, g); };
 
   if constexpr (kClampMode) {
-    for (; g < G && t.row_beyond(c, row); next()) sloped_zero_group(o, g);
-    for (; g < G && t.column_beyond(c, row); next()) sloped_zero_group(o, g);
+    for (; g < G && t.row_beyond(c, row); next()) zero();
+    for (; g < G && t.column_beyond(c, row); next()) zero();
   }
   // Leading edge groups. Under clamp with dx < 0 one is enough: after the
   // zero groups, the group after it already has pixel 0 inside at both
   // near edges (it lies at least one column and one row further in).
   if (kClampMode && kLeft) {
     if (g < G && !t.near_inside(c, row)) {
-      sloped_edge_group<S, L>(r, run, g, o);
+      edge();
       next();
     }
   } else {
-    for (; g < G && !t.near_inside(c, row); next()) sloped_edge_group<S, L>(r, run, g, o);
+    for (; g < G && !t.near_inside(c, row); next()) edge();
   }
 
   if (g < G && t.far_inside(c, row)) {
-    g = run.x_centre ? sloped_interior<Sign, L, false>(r, run, t, g, c, row, o)
-                     : sloped_interior<Sign, L, true>(r, run, t, g, c, row, o);
+    g = run.x_centre ? sloped_interior<Sign, L, false>(run, t, g, c, row, out)
+                     : sloped_interior<Sign, L, true>(run, t, g, c, row, out);
   }
 
   if constexpr (kClampMode) {
@@ -252,29 +220,31 @@ void sloped_run_case(const ImageRecord* r, const SlopedRun& run, const RowOutput
     // out all zero); zero groups start where pixel 0 is beyond both.
     if (kLeft) {
       if (g < G && !t.beyond_corner(c, row)) {
-        sloped_edge_group<S, L>(r, run, g, o);
+        edge();
         next();
       }
     } else {
-      for (; g < G && !t.beyond_corner(c, row); next()) sloped_edge_group<S, L>(r, run, g, o);
+      for (; g < G && !t.beyond_corner(c, row); next()) edge();
     }
-    for (; g < G; next()) sloped_zero_group(o, g);
+    if (g < G) zero_groups(out, g, G);
   } else {
-    for (; g < G; next()) sloped_edge_group<S, L>(r, run, g, o);
+    for (; g < G; next()) edge();
   }
 }
 
-// Sign case: bit 0 set for dx < 0, bit 1 for dy < 0 (dx = 0 counts as
-// dx >= 0).
+// The sloped-run policy of the row reads: sign case bit 0 for int dx < 0,
+// bit 1 for int dy < 0 (dx = 0 counts as dx >= 0).
 template <int S, Layout L>
-__attribute__((noinline)) void sloped_run(const ImageRecord* r, const SlopedRun& run, const RowOutput<L>& o) {
-  switch ((run.dx < 0 ? 1 : 0) + (run.dy < 0 ? 2 : 0)) {
-    case 0: return sloped_run_case<S, L, 0>(r, run, o);
-    case 1: return sloped_run_case<S, L, 1>(r, run, o);
-    case 2: return sloped_run_case<S, L, 2>(r, run, o);
-    default: return sloped_run_case<S, L, 3>(r, run, o);
+struct SlopedRun {
+  __attribute__((noinline)) static void run(const LinearRun& run, const RowOutput<L>& out) {
+    switch (run.sign_case) {
+      case 0: return sloped_run_case<S, L, 0>(run, out);
+      case 1: return sloped_run_case<S, L, 1>(run, out);
+      case 2: return sloped_run_case<S, L, 2>(run, out);
+      default: return sloped_run_case<S, L, 3>(run, out);
+    }
   }
-}
+};
 
 }  // namespace U8_NS
 }  // namespace u8

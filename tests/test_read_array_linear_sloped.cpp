@@ -1,7 +1,7 @@
 // Sloped runs of the unnormalized linear row reads (samplers 17 clamp and
 // 18 clamp_edge, SSE builds): both steps integral, dy not 0, both axes with
-// one weight for the run. Called through per-build probes that run the
-// sloped procedure on the row-read arguments (tests/probe/sloped_probe.cpp),
+// one weight for the run. Called through per-build probes that are the row
+// reads but for their horizontal runs (tests/probe/sloped_probe.cpp),
 // compared bit for bit with the scalar model on guarded images: the stated
 // cuts of each sign case, seeded random runs around and across the image,
 // the two scaling forms of the interior, where the byte scale comes from,
