@@ -250,6 +250,40 @@ TEST_F(SlopedRuns, InteriorBlendsBytesThenScalesOnce) {
   expect_everywhere(1.5f, 1.0f);
 }
 
+// ---- what the interior loads ------------------------------------------------------
+// Interior segments that end on the last column or the last row, on images
+// whose last texel touches a guard page (and, one row per page, whose rows
+// have nothing mapped after them): a pixel on a texel-centre x axis loads
+// its one texel, not the pair; on a texel-centre y axis no row below it.
+// The segment ends are the model's, and the call must not fault.
+struct FootprintCase {
+  const char* shows;
+  float start[2], step[2];
+  uint64_t count;
+  const char* cut;  // under clamp
+};
+const FootprintCase kFootprintCases[] = {
+    {"x and y on centres: the run's last pixel is the image's last texel", {0.5f, 0.5f}, {1, 1}, 8, "II"},
+    {"x off the centres, y on them: the pair of columns 6 and 7 on the last row", {0.0f, 0.5f}, {1, 1}, 8, "EI"},
+    {"y off the centres: the bottom row is row 7, the last", {0.5f, 1.0f}, {1, 1}, 8, "IE"},
+    {"dy < 0: the bottom row is still the row below each top texel; the segment ends at the top edge",
+     {0.5f, 7.0f}, {1, -1}, 12, "IEZ"},
+    {"dx < 0 to the first column, on its centre", {7.5f, 0.5f}, {-1, 1}, 8, "II"},
+    {"vertical run down the last column on its centre", {7.5f, 0.5f}, {0, 1}, 8, "II"},
+    {"vertical run down the last column pair", {7.0f, 0.5f}, {0, 1}, 8, "II"},
+};
+
+TEST_F(SlopedRuns, InteriorLoadsOnlyTheFootprint) {
+  for (host::Placement p : {host::Placement::FlushRight, host::Placement::RowPerPage}) {
+    const host::Image img(8, 8, 1, p);
+    for (const FootprintCase& k : kFootprintCases) {
+      const SlopedCall c{17, 0, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
+      EXPECT_EQ(cut_string(model::sloped_cut(model::sloped_run_values(*img.record(), c), true)), k.cut) << k.shows;
+      expect_matches_model(img, img.record(), c, k.shows);
+    }
+  }
+}
+
 // ---- seeded random runs ---------------------------------------------------------
 // Images of several shapes, flush against a guard page on the right, on the
 // left, or one row per page; runs of every sign case with small and large
