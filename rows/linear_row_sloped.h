@@ -186,29 +186,28 @@ void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
   const uint64_t G = run.G;
   uint64_t g = 0;
   int64_t c = run.c0, row = run.r0;
-  auto next = [&] {
-    ++g;
-    c += t.group_dx;
-    row += t.group_dy;
+  // Groups from g on, each taken by `take` (which stores group g), while
+  // `more` holds for the group at hand; at most one group when `once`.
+  auto take_while = [&](bool once, auto&& more, auto&& take) {
+    while (g < G && more()) {
+      take();
+      ++g;
+      c += t.group_dx;
+      row += t.group_dy;
+      if (once) break;
+    }
   };
   auto zero = [&] { zero_groups(out, g, g + 1); };
   auto edge = [&] { sloped_edge_group<S, L>(run, out, g); };
 
   if constexpr (kClampMode) {
-    for (; g < G && t.row_beyond(c, row); next()) zero();
-    for (; g < G && t.column_beyond(c, row); next()) zero();
+    take_while(false, [&] { return t.row_beyond(c, row); }, zero);
+    take_while(false, [&] { return t.column_beyond(c, row); }, zero);
   }
   // Leading edge groups. Under clamp with dx < 0 one is enough: after the
   // zero groups, the group after it already has pixel 0 inside at both
   // near edges (it lies at least one column and one row further in).
-  if (kClampMode && kLeft) {
-    if (g < G && !t.near_inside(c, row)) {
-      edge();
-      next();
-    }
-  } else {
-    for (; g < G && !t.near_inside(c, row); next()) edge();
-  }
+  take_while(kClampMode && kLeft, [&] { return !t.near_inside(c, row); }, edge);
 
   if (g < G && t.far_inside(c, row)) {
     g = run.x_centre ? sloped_interior<Sign, L, false>(run, t, g, c, row, out)
@@ -217,18 +216,13 @@ void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
 
   if constexpr (kClampMode) {
     // A group beyond only one far edge is still an edge group (it comes
-    // out all zero); zero groups start where pixel 0 is beyond both.
-    if (kLeft) {
-      if (g < G && !t.beyond_corner(c, row)) {
-        edge();
-        next();
-      }
-    } else {
-      for (; g < G && !t.beyond_corner(c, row); next()) edge();
-    }
+    // out all zero); zero groups start where pixel 0 is beyond both. With
+    // dx < 0 the group after a group that fails the far test lies wholly
+    // beyond a far edge, so one edge group is enough there too.
+    take_while(kLeft, [&] { return !t.beyond_corner(c, row); }, edge);
     if (g < G) zero_groups(out, g, G);
   } else {
-    for (; g < G; next()) edge();
+    take_while(false, [] { return true; }, edge);
   }
 }
 
