@@ -20,6 +20,7 @@
 #include "tests/host/host.h"
 #include "tests/model/model_rows.h"
 #include "tests/read4_callers.h"
+#include "tests/row_output.h"
 
 extern "C" {
 void u8_row_probe_transposed_SSE3();
@@ -44,26 +45,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // The samplers whose row reads are the group loop.
 const int kSamplers[] = {0, 2, 8, 10, 11, 12, 16, 24, 25, 26, 27, 28};
 
-struct Output {
-  bool transposed;
-  std::vector<std::unique_ptr<host::GuardedBuffer>> bufs;  // one, or the R, G, B, A planes
-  // Exactly the 4G pixels a call may write, against a guard page on the
-  // right (or, flush_right false, on the left), filled with a byte no
-  // result has.
-  Output(bool t, uint64_t groups, bool flush_right) : transposed(t) {
-    for (int p = 0; p < (t ? 4 : 1); ++p) {
-      bufs.push_back(std::make_unique<host::GuardedBuffer>(groups * (t ? 16 : 64), flush_right));
-      std::memset(bufs.back()->data(), 0xA5, bufs.back()->size());
-    }
-  }
-  float* plane(int c) const { return reinterpret_cast<float*>(bufs[c]->data()); }
-  // Channel c of pixel i.
-  uint32_t at(uint64_t i, int c) const {
-    uint32_t v;
-    std::memcpy(&v, transposed ? plane(c) + i : plane(0) + 4 * i + c, 4);
-    return v;
-  }
-};
+using row_output::Output;
+using row_output::stored;
 
 V4 vec(float a, float b, float c, float d) { return V4{a, b, c, d}; }
 
@@ -136,13 +119,6 @@ std::vector<uint32_t> expected_groups(Build b, bool transposed, int s, const Ima
     out.insert(out.end(), w, w + 16);
   }
   return out;
-}
-
-// Result word j of group g (0-15, in the four-pixel read's order) as stored.
-uint32_t stored(const Output& o, uint64_t g, int j) {
-  // Planar: word 4c + p is channel c of pixel p; pixel: word 4p + c.
-  const int p = o.transposed ? j % 4 : j / 4, c = o.transposed ? j / 4 : j % 4;
-  return o.at(4 * g + p, c);
 }
 
 std::string describe(Build b, bool transposed, const RowRun& run) {
