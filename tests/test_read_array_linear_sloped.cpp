@@ -17,6 +17,7 @@
 
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_sloped.h"
+#include "tests/row_output.h"
 
 extern "C" {
 void u8_sloped_probe_clamp_transposed_SSE3();
@@ -33,8 +34,9 @@ namespace {
 
 using host::Build;
 using model::Layout;
-using model::SlopedCall;
+using model::LinearRowPath;
 using model::SlopedGroup;
+using row_output::Output;
 using u8::ImageRecord;
 using V4 = __attribute__((vector_size(16))) float;
 
@@ -42,16 +44,24 @@ constexpr Build kSseBuilds[] = {Build::SSE3, Build::SSE41};
 constexpr Layout kLayouts[] = {Layout::Planar, Layout::Pixel};
 constexpr int kSamplers[] = {17, 18};
 
+// A row-read call; lanes 2 and 3 of start and step stay 0.0.
+struct SlopedCall {
+  int sampler;
+  int32_t n;
+  uint64_t count;
+  float start[4], step[4];
+};
+
 const char* layout_name(Layout l) { return l == Layout::Planar ? "transposed" : "plain"; }
+model::RowBuild row_build(Build b) { return b == Build::SSE41 ? model::RowBuild::SSE41 : model::RowBuild::SSE3; }
 
 host::EntryPoint sloped_entry(Build b, Layout l, int sampler) {
-  const bool sse3 = b == Build::SSE3, planar = l == Layout::Planar;
-  if (sampler == 17) {
-    if (planar) return sse3 ? &u8_sloped_probe_clamp_transposed_SSE3 : &u8_sloped_probe_clamp_transposed_SSE41;
-    return sse3 ? &u8_sloped_probe_clamp_plain_SSE3 : &u8_sloped_probe_clamp_plain_SSE41;
-  }
-  if (planar) return sse3 ? &u8_sloped_probe_clamp_edge_transposed_SSE3 : &u8_sloped_probe_clamp_edge_transposed_SSE41;
-  return sse3 ? &u8_sloped_probe_clamp_edge_plain_SSE3 : &u8_sloped_probe_clamp_edge_plain_SSE41;
+  static const host::EntryPoint k[2][2][2] = {
+      {{&u8_sloped_probe_clamp_plain_SSE3, &u8_sloped_probe_clamp_transposed_SSE3},
+       {&u8_sloped_probe_clamp_edge_plain_SSE3, &u8_sloped_probe_clamp_edge_transposed_SSE3}},
+      {{&u8_sloped_probe_clamp_plain_SSE41, &u8_sloped_probe_clamp_transposed_SSE41},
+       {&u8_sloped_probe_clamp_edge_plain_SSE41, &u8_sloped_probe_clamp_edge_transposed_SSE41}}};
+  return k[b == Build::SSE41][sampler == 18][l == Layout::Planar];
 }
 
 std::string describe(Build b, Layout l, const SlopedCall& c, const ImageRecord* r) {
@@ -63,48 +73,33 @@ std::string describe(Build b, Layout l, const SlopedCall& c, const ImageRecord* 
   return buf;
 }
 
-// One call: the output poisoned, one group more than the run's, which must
-// stay poisoned. Returns the run's groups as 16 floats each in the model's
-// arrangement; *ok is false if the call faulted, returned other than 0 or
-// wrote past the run.
+// One call into guarded output of exactly the run's groups. Returns the
+// groups as 16 words each in the four-pixel read's order; ok is false if
+// the call touched a guard page or returned other than 0.
 struct Result {
   bool ok = false;
   std::vector<uint32_t> bits;
 };
-constexpr uint32_t kPoisonBits = 0x7FA5A5A5u;
-
 Result call_sloped(Build b, Layout l, const ImageRecord* r, const SlopedCall& c) {
   const uint64_t G = model::row_groups(c.count);
-  const size_t floats = 16 * (G + 1);
-  float* mem = static_cast<float*>(std::aligned_alloc(64, (4 * floats + 63) / 64 * 64));
-  for (size_t i = 0; i < floats; ++i) std::memcpy(&mem[i], &kPoisonBits, 4);
-  const size_t plane = 4 * (G + 1);
+  const bool t = l == Layout::Planar;
+  const Output o(t, G, true);
   const V4 start = {c.start[0], c.start[1], 0.0f, 0.0f}, step = {c.step[0], c.step[1], 0.0f, 0.0f};
   const host::EntryPoint e = sloped_entry(b, l, c.sampler);
   int32_t ret = -1;
   Result out;
   out.ok = host::runs_without_fault([&] {
-    if (l == Layout::Planar)
-      ret = reinterpret_cast<host::RowReadTransposed>(e)(r, c.n, c.count, start, step, mem, mem + plane,
-                                                          mem + 2 * plane, mem + 3 * plane);
-    else
-      ret = reinterpret_cast<host::RowReadPlain>(e)(r, c.n, c.count, start, step, mem);
+    ret = t ? reinterpret_cast<host::RowReadTransposed>(e)(r, c.n, c.count, start, step, o.plane(0), o.plane(1),
+                                                            o.plane(2), o.plane(3))
+            : reinterpret_cast<host::RowReadPlain>(e)(r, c.n, c.count, start, step, o.plane(0));
   });
   out.ok = out.ok && ret == 0;
-  out.bits.resize(16 * G);
-  for (uint64_t g = 0; g <= G; ++g)
-    for (int i = 0; i < 16; ++i) {
-      const float* src = l == Layout::Planar ? &mem[(i / 4) * plane + 4 * g + i % 4] : &mem[16 * g + i];
-      uint32_t v;
-      std::memcpy(&v, src, 4);
-      if (g < G) out.bits[16 * g + i] = v;
-      else if (v != kPoisonBits) out.ok = false;
-    }
-  std::free(mem);
+  for (uint64_t g = 0; g < G; ++g)
+    for (int j = 0; j < 16; ++j) out.bits.push_back(row_output::stored(o, g, j));
   return out;
 }
 
-std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
+model::Texel texels_of(const host::Image& img) {
   return [&img](int x, int y) {
     uint32_t w;
     std::memcpy(&w, img.texel(x, y), 4);
@@ -112,16 +107,17 @@ std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
   };
 }
 
-float block_inv255(const ImageRecord* r) {
-  float v;
-  std::memcpy(&v, r->readConstants + u8::rc::inv255, 4);
-  return v;
+model::LinearRowRun setup(const ImageRecord* r, const SlopedCall& c, Build b = Build::SSE41) {
+  return model::linear_row_setup(*r, c.sampler, c.n, c.count, c.start, c.step, row_build(b));
 }
 
 std::vector<uint32_t> model_bits(Build b, Layout l, const host::Image& img, const ImageRecord* r, const SlopedCall& c) {
-  const model::SlopedRunValues v = model::sloped_run_values(*r, c);
-  const std::vector<float> f =
-      model::sloped_run_result(*r, c, v, l, b == Build::SSE3, texels_of(img), block_inv255(r));
+  const model::Texel texel = texels_of(img);
+  const model::LinearRowContext ctx{*r, l, row_build(b), texel};
+  model::LinearRowOut f;
+  const model::LinearRowRun run =
+      model::model_linear_row(ctx, c.sampler, c.n, c.count, c.start, c.step, f, {{}, model::model_sloped});
+  EXPECT_EQ(run.path, LinearRowPath::Sloped) << describe(b, l, c, r);
   std::vector<uint32_t> out(f.size());
   for (size_t i = 0; i < f.size(); ++i) out[i] = model::bits(f[i]);
   return out;
@@ -145,17 +141,17 @@ std::string first_difference(const std::vector<uint32_t>& got, const std::vector
 void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCall c, const char* shows) {
   for (int s : kSamplers) {
     c.sampler = s;
-    ASSERT_TRUE(model::sloped_run_values(*r, c).sloped) << shows << ": not a sloped run";
+    ASSERT_EQ(setup(r, c).path, LinearRowPath::Sloped) << shows << ": not a sloped run";
     for (Layout l : kLayouts) {
       std::vector<uint32_t> sse3;
       for (Build b : kSseBuilds) {
         if (!host::cpu_supports(b)) continue;
         const Result got = call_sloped(b, l, r, c);
-        ASSERT_TRUE(got.ok) << shows << ": faulted or wrote past the run, " << describe(b, l, c, r);
+        ASSERT_TRUE(got.ok) << shows << ": touched a guard page, " << describe(b, l, c, r);
         const std::vector<uint32_t> want = model_bits(b, l, img, r, c);
         EXPECT_EQ(got.bits, want) << shows << ", " << describe(b, l, c, r) << ": " << first_difference(got.bits, want);
         if (b == Build::SSE3) sse3 = got.bits;
-        else if (!sse3.empty() && block_inv255(r) == model::from_bits(0x3B808081u)) {
+        else if (!sse3.empty() && model::block_inv255(*r) == model::from_bits(0x3B808081u)) {
           EXPECT_EQ(got.bits, sse3) << shows << ": the builds differ";
         }
       }
@@ -213,9 +209,9 @@ TEST_F(SlopedRuns, StatedCutsOfTheSignCases) {
     SlopedCall c{17, k.n, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
     for (int s : kSamplers) {
       c.sampler = s;
-      const model::SlopedRunValues v = model::sloped_run_values(*img.record(), c);
-      ASSERT_TRUE(v.sloped) << k.shows;
-      EXPECT_EQ(cut_string(model::sloped_cut(v, s == 17)), s == 17 ? k.clamp_cut : k.edge_cut)
+      const model::LinearRowRun v = setup(img.record(), c);
+      ASSERT_EQ(v.path, LinearRowPath::Sloped) << k.shows;
+      EXPECT_EQ(cut_string(model::sloped_cut(v)), s == 17 ? k.clamp_cut : k.edge_cut)
           << k.shows << ", sampler " << s;
     }
     expect_matches_model(img, img.record(), c, k.shows);
@@ -278,7 +274,7 @@ TEST_F(SlopedRuns, InteriorLoadsOnlyTheFootprint) {
     const host::Image img(8, 8, 1, p);
     for (const FootprintCase& k : kFootprintCases) {
       const SlopedCall c{17, 0, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
-      EXPECT_EQ(cut_string(model::sloped_cut(model::sloped_run_values(*img.record(), c), true)), k.cut) << k.shows;
+      EXPECT_EQ(cut_string(model::sloped_cut(setup(img.record(), c))), k.cut) << k.shows;
       expect_matches_model(img, img.record(), c, k.shows);
     }
   }
@@ -318,13 +314,13 @@ TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
         const float first = static_cast<float>(at) + fractions[pick(0, 5)];
         c.start[a] = first - c.step[a] * static_cast<float>(c.n);
       }
-      if (!model::sloped_run_values(*img.record(), c).sloped) continue;
+      const model::LinearRowRun v = setup(img.record(), c);
+      if (v.path != LinearRowPath::Sloped) continue;
       c.sampler = 18;
-      if (!model::sloped_run_values(*img.record(), c).sloped) continue;
+      if (setup(img.record(), c).path != LinearRowPath::Sloped) continue;
       ++tried;
-      const model::SlopedRunValues v = model::sloped_run_values(*img.record(), c);
-      for (SlopedGroup k : model::sloped_cut(v, true)) ++kinds[static_cast<int>(k)];
-      ++signs[(v.dx < 0 ? 1 : 0) + (v.dy < 0 ? 2 : 0)];
+      for (SlopedGroup k : model::sloped_cut(v)) ++kinds[static_cast<int>(k)];
+      ++signs[v.sign_case];
       expect_matches_model(img, img.record(), c, "random run");
       if (HasFatalFailure() || HasFailure()) return;
     }
