@@ -1,7 +1,8 @@
 // Sloped runs of the unnormalized linear row reads (samplers 17 clamp and
 // 18 clamp_edge, SSE builds): both steps integral, dy not 0, both axes with
 // one weight for the run. Called through per-build probes that are the row
-// reads but for their horizontal runs (tests/probe/sloped_probe.cpp),
+// reads but for their horizontal runs (tests/probe/sloped_probe.cpp), and
+// through the table slots once the family's entries are defined there;
 // compared bit for bit with the scalar model on guarded images: the stated
 // cuts of each sign case, seeded random runs around and across the image,
 // the two scaling forms of the interior, where the byte scale comes from,
@@ -55,13 +56,19 @@ struct SlopedCall {
 const char* layout_name(Layout l) { return l == Layout::Planar ? "transposed" : "plain"; }
 model::RowBuild row_build(Build b) { return b == Build::SSE41 ? model::RowBuild::SSE41 : model::RowBuild::SSE3; }
 
-host::EntryPoint sloped_entry(Build b, Layout l, int sampler) {
+// The probe of the row read, or its table entry once the family's entries
+// are defined (until then the slot holds the placeholder).
+host::EntryPoint probe_entry(Build b, Layout l, int sampler) {
   static const host::EntryPoint k[2][2][2] = {
       {{&u8_sloped_probe_clamp_plain_SSE3, &u8_sloped_probe_clamp_transposed_SSE3},
        {&u8_sloped_probe_clamp_edge_plain_SSE3, &u8_sloped_probe_clamp_edge_transposed_SSE3}},
       {{&u8_sloped_probe_clamp_plain_SSE41, &u8_sloped_probe_clamp_transposed_SSE41},
        {&u8_sloped_probe_clamp_edge_plain_SSE41, &u8_sloped_probe_clamp_edge_transposed_SSE41}}};
   return k[b == Build::SSE41][sampler == 18][l == Layout::Planar];
+}
+host::EntryPoint table_entry(Build b, Layout l, int sampler) {
+  return l == Layout::Planar ? host::transposed_slot(b, u8::transposed::read_array_2d_ff + sampler)
+                             : host::plain_slot(b, u8::plain::read_array_2d_ff + sampler);
 }
 
 std::string describe(Build b, Layout l, const SlopedCall& c, const ImageRecord* r) {
@@ -80,12 +87,12 @@ struct Result {
   bool ok = false;
   std::vector<uint32_t> bits;
 };
-Result call_sloped(Build b, Layout l, const ImageRecord* r, const SlopedCall& c) {
+Result call_sloped(Build b, Layout l, const ImageRecord* r, const SlopedCall& c, bool table = false) {
   const uint64_t G = model::row_groups(c.count);
   const bool t = l == Layout::Planar;
   const Output o(t, G, true);
   const V4 start = {c.start[0], c.start[1], 0.0f, 0.0f}, step = {c.step[0], c.step[1], 0.0f, 0.0f};
-  const host::EntryPoint e = sloped_entry(b, l, c.sampler);
+  const host::EntryPoint e = table ? table_entry(b, l, c.sampler) : probe_entry(b, l, c.sampler);
   int32_t ret = -1;
   Result out;
   out.ok = host::runs_without_fault([&] {
@@ -150,6 +157,11 @@ void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCa
         ASSERT_TRUE(got.ok) << shows << ": touched a guard page, " << describe(b, l, c, r);
         const std::vector<uint32_t> want = model_bits(b, l, img, r, c);
         EXPECT_EQ(got.bits, want) << shows << ", " << describe(b, l, c, r) << ": " << first_difference(got.bits, want);
+        if (!host::is_placeholder(table_entry(b, l, s))) {
+          const Result entry = call_sloped(b, l, r, c, true);
+          ASSERT_TRUE(entry.ok) << shows << ": the entry touched a guard page, " << describe(b, l, c, r);
+          EXPECT_EQ(entry.bits, want) << shows << ", the entry, " << describe(b, l, c, r);
+        }
         if (b == Build::SSE3) sse3 = got.bits;
         else if (!sse3.empty() && model::block_inv255(*r) == model::from_bits(0x3B808081u)) {
           EXPECT_EQ(got.bits, sse3) << shows << ": the builds differ";
