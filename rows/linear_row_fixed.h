@@ -30,8 +30,15 @@ U8_INLINE Quad fixed_row_group(const LinearRun& run, const uint8_t* top, F4 x) {
   const F4 u = add(x, splat(-0.5f));
   const F4 f = floor_in_int32(u);
   const F4 w = sub(u, f);
-  const I4 i0 = round_i(f);
-  const I4 i1 = sub_i(i0, as_i(cmp_neq(u, f)));
+  // The edge tests leave every interior pixel's columns in 0 .. maxIndex.x
+  // within the callers' limits; index_inside changes nothing there. It is
+  // the guard for the runs beyond them: a NaN x passes every test as
+  // interior (its floor converts to INT32_MIN), and on images wider than
+  // 2^24 float(maxIndex.x) can round up past the last column.
+  const I4 max_x = broadcast<0>(load_max_index(run.record));
+  I4 i0 = round_i(f);
+  const I4 i1 = index_inside(sub_i(i0, as_i(cmp_neq(u, f))), max_x);
+  i0 = index_inside(i0, max_x);
   auto words = [](const uint8_t* row, I4 c) {
     return join_words(load_word(row + 4 * static_cast<int64_t>(lane<0>(c))),
                       load_word(row + 4 * static_cast<int64_t>(lane<1>(c))),

@@ -125,14 +125,17 @@ model::Texel texels_of(const host::Image& img) {
 
 // One run in every SSE build and layout against the model; returns the
 // path the model took.
-LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flush_right = true) {
+LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flush_right = true,
+                        const ImageRecord* rec = nullptr) {
+  if (!rec) rec = img.record();
   const model::Texel texel = texels_of(img);
   LinearRowPath path = LinearRowPath::General;
   for (Build b : kSseBuilds) {
     if (!host::cpu_supports(b)) continue;
     for (bool transposed : {false, true}) {
-      const model::LinearRowContext c{*img.record(), transposed ? model::Layout::Planar : model::Layout::Pixel,
-                                      row_build(b), texel};
+      model::LinearRowContext c{*rec, transposed ? model::Layout::Planar : model::Layout::Pixel, row_build(b),
+                                texel};
+      std::memcpy(&c.block_inv255, rec->readConstants + u8::rc::inv255, 4);
       model::LinearRowOut want;
       const model::LinearRowRun m = model::model_linear_row(c, r.sampler, r.n, r.count, r.start, r.step, want);
       path = m.path;
@@ -141,7 +144,7 @@ LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flu
         for (uint64_t g = 0; g < m.G; ++g) std::copy(v.begin(), v.end(), want.begin() + 16 * g);
       }
       Output o(transposed, m.G, output_flush_right);
-      if (!call(b, transposed, img.record(), r, o)) return path;
+      if (!call(b, transposed, rec, r, o)) return path;
       for (uint64_t i = 0; i < want.size(); ++i) {
         const uint32_t got = stored(o, i / 16, i % 16), exp = model::bits(want[i]);
         if (got != exp) {
@@ -282,6 +285,27 @@ TEST(LinearRowReadSse, RandomRunsMatchTheModelAndStayInside) {
   }
 }
 
+// ---- the host block's inv255 ---------------------------------------------------
+// With inv255 = 1/256 in the block the SSE2 build scales every texel of the
+// general and fixed-row paths by it, and the four-pixel read of its edge
+// groups too; the SSE4.1 build keeps its own 1/255 in all of them.
+TEST(LinearRowReadSse, InlinePathsTakeTheScaleOfTheirBuild) {
+  alignas(16) uint8_t block[512];
+  std::memcpy(block, host::read_constants() - 128, sizeof block);
+  const float quarter_byte[4] = {1.0f / 256, 1.0f / 256, 1.0f / 256, 1.0f / 256};
+  std::memcpy(block + 128 + u8::rc::inv255, quarter_byte, 16);
+  const host::Image img(12, 6);
+  ImageRecord rec = *img.record();
+  rec.readConstants = block + 128;
+  const RowRun cases[] = {
+      run(17, 0, 40, -6.3f, -4.1f, 0.55f, 0.45f),  // general
+      run(18, 0, 40, -6.3f, -4.1f, 0.55f, 0.45f),
+      run(17, 0, 24, -9.0f, 2.75f, 1.25f, 0.0f),   // fixed row
+      run(18, 0, 24, 14.0f, 2.75f, -1.75f, 0.0f),
+  };
+  for (const RowRun& r : cases) check_run(img, r, true, &rec);
+}
+
 // ---- loads nothing ----------------------------------------------------------------
 TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
   const ImageRecord rec = host::unreadable_record(8, 6);
@@ -300,6 +324,35 @@ TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
         for (uint64_t i = 0; i < 16 * ((r.count + 3) / 4); ++i) ASSERT_EQ(stored(o, i / 16, i % 16), 0u) << describe(b, transposed, r);
       }
     }
+}
+
+// Beyond the callers' limits values are not specified, but nothing outside
+// the image is loaded: NaN x coordinates on the fixed-row path (a NaN start
+// or step passes the border test), and an image wider than 2^24 texels,
+// where float(maxIndex.x) rounds up to the width.
+TEST(LinearRowReadSse, RunsBeyondTheLimitsLoadOnlyTheImage) {
+  struct Case {
+    const char* shows;
+    int width, height;
+    RowRun run;
+  };
+  const Case cases[] = {
+      {"clamp, x0 NaN", 8, 6, run(17, 0, 16, kNaN, 2.5f, 0.0f, 0.0f)},
+      {"clamp, dx NaN", 8, 6, run(17, 0, 16, 3.0f, 2.5f, kNaN, 0.0f)},
+      {"2^24 + 4 columns: float(maxIndex.x) is the width", (1 << 24) + 4, 1,
+       run(17, 0, 4, 16777220.0f, 0.5f, -1.5f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shows);
+    const host::Image img(c.width, c.height);
+    for (Build b : kSseBuilds) {
+      if (!host::cpu_supports(b)) continue;
+      for (bool transposed : {false, true}) {
+        Output o(transposed, (c.run.count + 3) / 4, true);
+        call(b, transposed, img.record(), c.run, o);
+      }
+    }
+  }
 }
 
 TEST(LinearRowReadSse, NoGroupNoStore) {
