@@ -140,6 +140,9 @@ U8_INLINE F4 floor_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_
 U8_INLINE F4 rint_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
 // rint with the host's threshold: the rounding instruction needs none.
 U8_INLINE F4 rint_f(F4 v, F4 /*threshold*/) { return rint_f(v); }
+// floor where only |v| < 2^31 has to be exact (the row reads' fraction
+// test): here the rounding instruction, exact everywhere.
+U8_INLINE F4 floor_narrow(F4 v) { return floor_f(v); }
 
 #else  // SSE2 only
 
@@ -185,6 +188,14 @@ U8_INLINE F4 rint_f(F4 v, F4 threshold) {
   return select(_mm_cmplt_ps(abs_f(v), threshold), r, v);
 }
 U8_INLINE F4 rint_f(F4 v) { return rint_f(v, bits_f(0x4B000000u)); }
+// floor where only |v| < 2^31 has to be exact (the row reads' fraction
+// test), from one truncation: f = float(trunc(v)), minus 1.0 when v < f (the
+// compare mask as int32 -1 or 0, converted and added to f). Beyond 2^31, for
+// infinities and NaN, the truncation's INT32_MIN makes it -2^31.
+U8_INLINE F4 floor_narrow(F4 v) {
+  const F4 f = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+  return _mm_add_ps(_mm_cvtepi32_ps(_mm_castps_si128(_mm_cmplt_ps(v, f))), f);
+}
 
 #endif
 
@@ -269,6 +280,15 @@ U8_INLINE void store_quad(float* out, const Quad& q) {
   _mm256_storeu_ps(out, q.lo);
   _mm256_storeu_ps(out + 8, q.hi);
 }
+// Sixteen +0.0 whose value the compiler cannot see: a loop that stores a
+// known zero is turned into a call of memset (clang does so even with
+// -fno-tree-loop-distribute-patterns), and the library calls nothing
+// outside itself.
+U8_INLINE Quad opaque_zero_quad() {
+  __m256 z = _mm256_setzero_ps();
+  __asm__("" : "+x"(z));
+  return {z, z};
+}
 #else
 struct Quad {
   F4 v[4];
@@ -280,7 +300,98 @@ U8_INLINE Quad scale_to_quad(const I4x4& b, F4 scale) {
 U8_INLINE void store_quad(float* out, const Quad& q) {
   for (int k = 0; k < 4; ++k) _mm_store_ps(out + 4 * k, q.v[k]);
 }
+U8_INLINE Quad opaque_zero_quad() {
+  F4 z = _mm_setzero_ps();
+  __asm__("" : "+x"(z));
+  return {{z, z, z, z}};
+}
 #endif
+
+// ---- eight-pixel and row reads: around two or many four-pixel results ------
+U8_INLINE void store_f(float* p, F4 v) { _mm_store_ps(p, v); }  // p 16-byte aligned
+
+// a + b as one instruction whose first source operand is a. When both are
+// NaN, x86 returns the first source's NaN (quieted); compilers treat a C++
+// + as commutative and may swap the operands, so where the payload is part
+// of the result the order is pinned here.
+U8_INLINE F4 add_first(F4 a, F4 b) {
+#if U8_ISA_AVX
+  F4 sum;
+  __asm__("vaddps %2, %1, %0" : "=x"(sum) : "x"(a), "x"(b));
+  return sum;
+#else
+  __asm__("addps %1, %0" : "+x"(a) : "x"(b));
+  return a;
+#endif
+}
+
+// Keeps the computation of v although nothing uses it (a read the loop is
+// specified to make even when its value goes unused).
+U8_INLINE void keep(F4 v) { __asm__ volatile("" : : "x"(v)); }
+
+// Quarter J (floats 4J .. 4J + 3) of a 16-float result: a channel plane or
+// a pixel, by layout.
+template <int J>
+U8_INLINE F4 quarter(const Quad& q) {
+#if U8_ISA_AVX
+  const __m256 v = J < 2 ? q.lo : q.hi;
+  if constexpr (J % 2 == 0) return _mm256_castps256_ps128(v);
+  else return _mm256_extractf128_ps(v, 1);
+#else
+  return q.v[J];
+#endif
+}
+
+// An 8-lane float argument of the eight-pixel reads: a ymm register in the
+// AVX build; without AVX the calling sequence passes the 32 bytes in memory,
+// on the stack, which a 16-byte aligned struct by value reproduces.
+#if U8_ISA_AVX
+using V8 = __m256;
+template <int H>
+U8_INLINE F4 half(V8 v) {
+  if constexpr (H == 0) return _mm256_castps256_ps128(v);
+  else return _mm256_extractf128_ps(v, 1);
+}
+#else
+struct alignas(16) V8 {
+  float v[8];
+};
+template <int H>
+U8_INLINE F4 half(const V8& v) { return _mm_load_ps(v.v + 4 * H); }
+#endif
+
+// The 128-byte block of an eight-pixel read from the results a (pixels 0-3)
+// and b (pixels 4-7), quarter by quarter (16 bytes each):
+//   concatenated: a0 a1 a2 a3 b0 b1 b2 b3   (pixel results)
+//   interleaved:  a0 b0 a1 b1 a2 b2 a3 b3   (planar results: 8-wide planes)
+// Aligned stores: 16 bytes (SSE builds) or 32 bytes (AVX build), which is the
+// block alignment each build's callers guarantee. Highest address first.
+template <bool Interleaved>
+U8_INLINE void store_block8(float* out, const Quad& a, const Quad& b) {
+#if U8_ISA_AVX
+  if constexpr (Interleaved) {
+    _mm256_store_ps(out + 24, _mm256_permute2f128_ps(a.hi, b.hi, 0x31));
+    _mm256_store_ps(out + 16, _mm256_permute2f128_ps(a.hi, b.hi, 0x20));
+    _mm256_store_ps(out + 8, _mm256_permute2f128_ps(a.lo, b.lo, 0x31));
+    _mm256_store_ps(out, _mm256_permute2f128_ps(a.lo, b.lo, 0x20));
+  } else {
+    _mm256_store_ps(out + 24, b.hi);
+    _mm256_store_ps(out + 16, b.lo);
+    _mm256_store_ps(out + 8, a.hi);
+    _mm256_store_ps(out, a.lo);
+  }
+#else
+  if constexpr (Interleaved) {
+    for (int j = 3; j >= 0; --j) {
+      _mm_store_ps(out + 8 * j + 4, b.v[j]);
+      _mm_store_ps(out + 8 * j, a.v[j]);
+    }
+  } else {
+    for (int j = 3; j >= 0; --j) _mm_store_ps(out + 16 + 4 * j, b.v[j]);
+    for (int j = 3; j >= 0; --j) _mm_store_ps(out + 4 * j, a.v[j]);
+  }
+#endif
+}
 
 }  // namespace U8_NS
 }  // namespace u8

@@ -33,7 +33,6 @@ U8_INLINE I4 second_half(I4 c) { return add_i(c, _mm_setr_epi32(4, 0, 0, 0)); }
 // are converted at once (upper bound first, as the four-pixel writes do),
 // with the block's constants in both halves of a ymm; the bytes are those
 // of two four-pixel writes.
-using V8 = __m256;
 struct Eight {
   I4 lo0, lo1, lo2, lo3, hi0, hi1, hi2, hi3;
 };
@@ -59,14 +58,10 @@ U8_INLINE void write8_rgba(const ImageRecord* r, V8 v0, V8 v1, V8 v2, V8 v3, I4 
   store4_unaligned(pixel_address(r, second_half(c)), join_pixels(e.hi0, e.hi1, e.hi2, e.hi3));
 }
 #else
-// Without AVX a 32-byte vector argument travels in memory: a 16-byte
-// aligned 32-byte struct by value is exactly that convention (the four
-// vectors on the stack in argument order, the coordinate in xmm0).
-struct alignas(16) V8 {
-  float v[8];
-};
-U8_INLINE F4 lo(const V8& v) { return _mm_load_ps(v.v); }
-U8_INLINE F4 hi(const V8& v) { return _mm_load_ps(v.v + 4); }
+// Without AVX the four 8-lane vectors travel in memory (V8: on the stack in
+// argument order), the coordinate in xmm0.
+U8_INLINE F4 lo(const V8& v) { return half<0>(v); }
+U8_INLINE F4 hi(const V8& v) { return half<1>(v); }
 
 U8_INLINE void write8_planes(const ImageRecord* r, const V8& cr, const V8& cg, const V8& cb, const V8& ca, I4 c) {
   store4_unaligned(pixel_address(r, c), quad_planes(r, lo(cr), lo(cg), lo(cb), lo(ca)));

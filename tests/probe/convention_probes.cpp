@@ -32,18 +32,12 @@ U8_PROBE_FN(void, write4, (const ImageRecord* r, F4 a, F4 b, F4 c, F4 d, I4 coor
   _mm_storeu_si128(reinterpret_cast<I4*>(o + 16), coord);
 }
 
-#if U8_ISA_AVX
-using V8 = __m256;
-inline void store8(float* o, V8 v) { _mm256_storeu_ps(o, v); }
-#else
-// Without AVX the 8-lane vectors travel in memory: a 32-byte struct by value.
-struct alignas(16) V8 {
-  float v[8];
-};
-inline void store8(float* o, V8 v) {
-  for (int i = 0; i < 8; ++i) o[i] = v.v[i];
+// V8: the library's 8-lane argument type (a ymm register, or without AVX
+// 32 bytes in memory), the one the eight-pixel entries are declared with.
+inline void store8(float* o, const V8& v) {
+  _mm_storeu_ps(o, half<0>(v));
+  _mm_storeu_ps(o + 4, half<1>(v));
 }
-#endif
 
 // Eight-pixel read: block, record, x and y (ymm0/ymm1 or two stack vectors).
 U8_PROBE_FN(float*, read8, (float* block, const ImageRecord* r, V8 x, V8 y)) {

@@ -1,0 +1,88 @@
+// Row reads, the group loop: a run of `count` pixels along a line, sampled
+// four at a time by the four-pixel read of the same sampler, build and
+// layout, each group stored whole before the next is sampled.
+//
+// Pixel i sits at (dx * k + x0, dy * k + y0), where k is the pixel index
+// n + i as a float32. k is converted from integers once, for the first
+// group (n + laneIndex, a wrapping 32-bit sum), and then carried by adding
+// groupStep per group; it is never formed afresh, so beyond 2^24 it follows
+// the roundings of those additions, not float32(n + i). That is the index
+// the callers are promised, not a shortcut.
+//
+// The coordinate sums take their operands in a fixed instruction order,
+// because with two NaN operands the first one's payload is the result:
+// the SSE builds add the start to the product, the AVX build the product
+// to the start.
+#pragma once
+
+#include "pixel/quad.h"
+
+namespace u8 {
+namespace U8_NS {
+
+// Where the groups go: one array of RGBA pixels (64 bytes a group), or four
+// channel planes (16 bytes a group in each). Every store is an aligned
+// 16-byte store; the last group is stored whole, up to three pixels past
+// the run, which is why the caller's output holds 4 * groups pixels.
+template <Layout L>
+struct RowOutput;
+
+template <>
+struct RowOutput<Layout::Pixel> {
+  float* pixels;
+  U8_INLINE void store(const Quad& q) {
+    store_f(pixels, quarter<0>(q));
+    store_f(pixels + 4, quarter<1>(q));
+    store_f(pixels + 8, quarter<2>(q));
+    store_f(pixels + 12, quarter<3>(q));
+    pixels += 16;
+  }
+};
+
+template <>
+struct RowOutput<Layout::Planar> {
+  float *r, *g, *b, *a;
+  U8_INLINE void store(const Quad& q) {
+    store_f(r, quarter<0>(q));
+    store_f(g, quarter<1>(q));
+    store_f(b, quarter<2>(q));
+    store_f(a, quarter<3>(q));
+    r += 4;
+    g += 4;
+    b += 4;
+    a += 4;
+  }
+};
+
+// One coordinate axis of a group: the product rounded, then the sum.
+U8_INLINE F4 row_position(F4 start, F4 step, F4 k) {
+  const F4 offset = mul(step, k);
+#if U8_ISA_AVX
+  return add_first(start, offset);
+#else
+  return add_first(offset, start);
+#endif
+}
+
+template <class Read4, Layout L>
+U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
+  // Wraps for the three largest counts, which then have no group. With no
+  // group nothing at all is touched, not even the record.
+  const uint64_t groups = (count + 3) >> 2;
+  if (groups == 0) return 0;
+  const F4 x0 = broadcast<0>(start), y0 = broadcast<1>(start);
+  const F4 dx = broadcast<0>(step), dy = broadcast<1>(step);
+  F4 k = to_float(add_i(splat_i(n), read_const_i(r, rc::laneIndex)));
+  for (uint64_t g = 0; g < groups; ++g) {
+    out.store(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
+    // readConstants is fetched from the record again after every group:
+    // the stores above may alias it as far as the compiler knows, and the
+    // callers are promised this reload.
+    k = add(k, read_const(r, rc::groupStep));
+  }
+  keep(k);  // the reload after the last group is part of that promise too
+  return 0;
+}
+
+}  // namespace U8_NS
+}  // namespace u8

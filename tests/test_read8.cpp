@@ -1,0 +1,226 @@
+// Eight-pixel 2D reads (__read8_2d_ff), every build and both layouts,
+// through the table slots: the 128-byte block is the two four-pixel reads
+// of the same sampler, build and layout (pixels 0-3, then 4-7) in the
+// block's byte map, bit for bit; the block lies against a guard page on the
+// right and, in a second call, on the left, so a store outside it faults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tables/sampler.h"
+#include "tables/tables.h"
+#include "tests/host/host.h"
+#include "tests/read4_callers.h"
+
+namespace {
+
+using callers::read4_entry;
+using host::Build;
+using u8::EntryPoint;
+using u8::ImageRecord;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+#define SAMPLER_INDEX(s, ...) s,
+const int kSamplers[] = {U8_FLOAT_SAMPLERS(SAMPLER_INDEX)};
+#undef SAMPLER_INDEX
+
+EntryPoint read8_entry(Build b, bool transposed, int s) {
+  return transposed ? host::transposed_slot(b, u8::transposed::read8_2d_ff + s)
+                    : host::plain_slot(b, u8::plain::read8_2d_ff + s);
+}
+
+using Block = std::vector<uint32_t>;  // 32 words
+
+// The stated byte map from two four-pixel results a (pixels 0-3) and b
+// (4-7): transposed, channel c of pixel k at word 8c + k; plain at 4k + c.
+Block block_of(bool transposed, const uint32_t a[16], const uint32_t b[16]) {
+  Block out(32);
+  for (int k = 0; k < 8; ++k)
+    for (int c = 0; c < 4; ++c) {
+      const uint32_t* q = k < 4 ? a : b;
+      const int p = k % 4;
+      out[transposed ? 8 * c + k : 4 * k + c] = q[transposed ? 4 * c + p : 4 * p + c];
+    }
+  return out;
+}
+
+Block two_reads(Build b, bool transposed, int s, const ImageRecord* r, const float x[8], const float y[8]) {
+  alignas(32) float q[2][16];
+  host::call_read4(b, read4_entry(b, transposed, s), r, x, y, q[0]);
+  host::call_read4(b, read4_entry(b, transposed, s), r, x + 4, y + 4, q[1]);
+  uint32_t w[2][16];
+  std::memcpy(w, q, sizeof w);
+  return block_of(transposed, w[0], w[1]);
+}
+
+// One call with the block against a guard page (right or left), filled with
+// a byte no result has; the entry must return the block pointer.
+Block read8(Build b, bool transposed, int s, const ImageRecord* r, const float x[8], const float y[8],
+            bool flush_right) {
+  host::GuardedBuffer buf(128, flush_right);
+  std::memset(buf.data(), 0xA5, 128);
+  float* block = reinterpret_cast<float*>(buf.data());
+  void* ret = nullptr;
+  uintptr_t fault = 0;
+  const bool clean = host::runs_without_fault(
+      [&] { ret = host::call_read8(b, read8_entry(b, transposed, s), block, r, x, y); }, &fault);
+  EXPECT_TRUE(clean) << "access outside the image or the block at " << std::hex << fault;
+  EXPECT_EQ(ret, static_cast<void*>(block));
+  Block out(32);
+  std::memcpy(out.data(), block, 128);
+  return out;
+}
+
+std::string describe(Build b, bool transposed, int s, const float x[8], const float y[8]) {
+  std::string d = std::string(host::build_name(b)) + (transposed ? " transposed" : " plain") + " sampler " +
+                  std::to_string(s) + ", x/y:";
+  char buf[40];
+  for (int k = 0; k < 8; ++k) {
+    std::snprintf(buf, sizeof buf, " (%a %a)", x[k], y[k]);
+    d += buf;
+  }
+  return d;
+}
+
+struct Eight {
+  float x[8], y[8];
+};
+
+// Seeded coordinate sets: scattered in and around the image with edge
+// values mixed in, eight consecutive texel centres of one row (each half a
+// span on its own), halves on different rows, all eight on one texel.
+std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
+  std::mt19937 rng(seed);
+  const bool norm = (s >> 3) & 1;
+  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto coord = [&](float texels, float S) { return norm ? texels / S : texels; };
+  const float specials[] = {0.0f, -0.0f, kNaN, kInf, -kInf, -0.5f, 1e30f};
+  const bool repeat = (s & 7) >= 3;  // the repeat modes take finite coordinates only
+  std::vector<Eight> out;
+  for (int i = 0; i < n; ++i) {
+    Eight e;
+    const float row = uni(-0.5f, H + 0.5f), col = std::floor(uni(-2.0f, W - 2.0f)) + 0.5f;
+    for (int k = 0; k < 8; ++k) {
+      switch (i % 4) {
+        case 0:
+          e.x[k] = coord(uni(-0.3f * W - 1, 1.3f * W + 1), W);
+          e.y[k] = coord(uni(-0.3f * H - 1, 1.3f * H + 1), H);
+          if (!repeat && rng() % 5 == 0) e.x[k] = specials[rng() % 7];
+          break;
+        case 1:
+          e.x[k] = coord(col + k, W);
+          e.y[k] = coord(row, H);
+          break;
+        case 2:
+          e.x[k] = coord(col + k % 4, W);
+          e.y[k] = coord(k < 4 ? row : H - row, H);
+          break;
+        default:
+          e.x[k] = coord(col, W);
+          e.y[k] = coord(row, H);
+      }
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+class Read8 : public ::testing::TestWithParam<Build> {};
+
+// Wherever the four-pixel read of a sampler is built, its eight-pixel read is.
+TEST_P(Read8, BuiltWhereverTheFourPixelReadIs) {
+  callers::expect_built_where_read4_is(GetParam(), u8::transposed::read8_2d_ff, u8::plain::read8_2d_ff, kSamplers);
+}
+
+// The block equals two four-pixel reads in the stated byte map, in both
+// placements of the block; and the two layouts hold the same floats
+// (transposed byte 32c + 4k = plain byte 16k + 4c).
+TEST_P(Read8, BlockIsTwoFourPixelReadsInTheStatedByteMap) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  const callers::ImageShape shapes[] = {
+      {1, 1, host::Placement::FlushRight}, {9, 4, host::Placement::FlushLeft}, {12, 5, host::Placement::RowPerPage}};
+  unsigned seed = 2206;
+  for (const callers::ImageShape& sh : shapes) {
+    const host::Image img(sh.w, sh.h, 1, sh.placement);
+    const ImageRecord* rec = img.record();
+    for (int s : kSamplers) {
+      if (host::is_placeholder(read8_entry(b, true, s))) continue;
+      for (const Eight& e : eights(s, rec->sizeF[0], rec->sizeF[1], seed++, 40)) {
+        Block got[2];
+        for (bool t : {true, false}) {
+          const Block want = two_reads(b, t, s, rec, e.x, e.y);
+          for (bool flush_right : {true, false}) {
+            got[t] = read8(b, t, s, rec, e.x, e.y, flush_right);
+            ASSERT_EQ(got[t], want) << describe(b, t, s, e.x, e.y);
+          }
+        }
+        for (int k = 0; k < 8; ++k)
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(got[true][8 * c + k], got[false][4 * k + c]) << describe(b, true, s, e.x, e.y);
+      }
+    }
+  }
+}
+
+// Pixels 4-7 first: every plane's two halves (transposed) or the block's two
+// 64-byte halves (plain) change places, and no value changes.
+TEST_P(Read8, SwappingTheHalvesSwapsTheBlock) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  const host::Image img(9, 4);
+  for (int s : kSamplers) {
+    if (host::is_placeholder(read8_entry(b, true, s))) continue;
+    for (const Eight& e : eights(s, 9.0f, 4.0f, 90 + s, 8)) {
+      Eight w;
+      for (int k = 0; k < 8; ++k) {
+        w.x[k] = e.x[(k + 4) % 8];
+        w.y[k] = e.y[(k + 4) % 8];
+      }
+      for (bool t : {true, false}) {
+        const Block a = read8(b, t, s, img.record(), e.x, e.y, true);
+        const Block c = read8(b, t, s, img.record(), w.x, w.y, true);
+        for (int i = 0; i < 32; ++i) {
+          const int swapped = t ? (i / 8) * 8 + (i % 8 + 4) % 8 : (i + 16) % 32;
+          ASSERT_EQ(c[i], a[swapped]) << describe(b, t, s, e.x, e.y) << " word " << i;
+        }
+      }
+    }
+  }
+}
+
+// Within the limits of every four-pixel read (finite coordinates, scaled
+// above -1) the builds store the same bits.
+TEST(Read8Builds, AgreeBitForBit) {
+  for (Build b : host::kBuilds) HOST_REQUIRE_BUILD(b);
+  const host::Image img(12, 5, 1, host::Placement::RowPerPage);
+  for (int s : kSamplers) {
+    if (host::is_placeholder(read8_entry(Build::SSE3, true, s))) continue;
+    const bool norm = (s >> 3) & 1;
+    const float sx = norm ? 12.0f : 1.0f, sy = norm ? 5.0f : 1.0f;
+    for (const Eight& e : eights(s, 12.0f, 5.0f, 500 + s, 40)) {
+      bool inside = true;
+      for (int k = 0; k < 8; ++k)
+        inside = inside && std::isfinite(e.x[k]) && std::isfinite(e.y[k]) && e.x[k] * sx > -1.0f &&
+                 e.y[k] * sy > -1.0f;
+      if (!inside) continue;
+      for (bool t : {true, false}) {
+        const Block sse3 = read8(Build::SSE3, t, s, img.record(), e.x, e.y, true);
+        for (Build b : {Build::SSE41, Build::AVX10})
+          EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Read8, ::testing::ValuesIn(host::kBuilds),
+                         [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
+
+}  // namespace
