@@ -454,7 +454,7 @@ bool builds_agree(Case& c, const Results& r, const Verdict& v) {
 
 std::vector<uint32_t> as_bits(const void* p, size_t words) {
   std::vector<uint32_t> v(words);
-  std::memcpy(v.data(), p, 4 * words);
+  if (words) std::memcpy(v.data(), p, 4 * words);
   return v;
 }
 
