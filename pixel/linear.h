@@ -43,9 +43,16 @@ struct LinearSplit {
 // already in 0 .. M, so the guard changes no result there.
 U8_INLINE I4 index_inside(I4 i, I4 max_index) { return max_i32(min_i32(i, max_index), zero_i()); }
 
+// Which floor splits v. Exact: floor_f, exact over the whole float range
+// (the single-pixel reads). Int32: floor_in_int32, the four-pixel reads'
+// floor, which in the SSE2 build is exact only for |v| < 2^31; that bounds
+// every position except the clamp reads' huge and infinite ones, whose
+// outcome under that floor is stated for them (see floor_in_int32).
+enum class SplitFloor { Exact, Int32 };
+
 // The rule for address mode A and coordinate mode Normalized, on every lane;
 // `size` and `max_index` give S and M of the axis each lane stands for.
-template <int A, bool Normalized>
+template <int A, bool Normalized, SplitFloor Floor = SplitFloor::Exact>
 U8_INLINE LinearSplit linear_split(F4 c, F4 size, I4 max_index) {
   static_assert(A >= kClampNone && A <= kClampMirroredRepeat, "address mode");
   static_assert(Normalized || (A != kClampRepeat && A != kClampMirroredRepeat),
@@ -65,7 +72,7 @@ U8_INLINE LinearSplit linear_split(F4 c, F4 size, I4 max_index) {
   }
 
   const F4 v = sub(u, splat(0.5f));
-  const F4 f = floor_f(v);
+  const F4 f = Floor == SplitFloor::Exact ? floor_f(v) : floor_in_int32(v);
   const F4 w = sub(v, f);
   I4 i0 = trunc_i(f);  // f is integral: exact, or INT32_MIN beyond int32
   // Subtracting the all-ones mask adds one where f != v.
@@ -110,6 +117,11 @@ U8_INLINE int wrapped_lanes(const LinearSplit& s) { return movemask(cmp_gt_i(s.i
 // ---- blends and the three scaling orders --------------------------------------
 // a + (b - a) * w: difference, product, sum.
 U8_INLINE F4 lerp(F4 a, F4 b, F4 w) { return add(a, mul(sub(b, a), w)); }
+// The same on the 16 values of a four-pixel read, w in the result
+// arrangement. The sum keeps a as its first operand: where a is NaN (a
+// clamp pixel at infinity or NaN, on the y blend) b - a and the weight may
+// be NaNs too, and the result is a's.
+U8_INLINE Quad lerp(const Quad& a, const Quad& b, const Quad& w) { return add_first(a, mul(sub(b, a), w)); }
 
 // Raw row blend: two texels' byte values (0.0 .. 255.0) blended along x,
 // then scaled once. The other orders (border blend, wrapped pair) scale

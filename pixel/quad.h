@@ -38,11 +38,23 @@ struct QuadDecoder {
   }
 
   // Four texel words (lane k = pixel k's texel) to the 16 results.
-  U8_INLINE Quad decode(I4 words) const {
-    if constexpr (L == Layout::Planar) return scale_to_quad(bytes_by_channel(words, mask), scale);
-    else return scale_to_quad(bytes_by_texel(words), scale);
+  U8_INLINE Quad decode(I4 words) const { return scale_to_quad(bytes(words), scale); }
+  // The same bytes as integers, or as unscaled floats 0.0 .. 255.0.
+  U8_INLINE I4x4 bytes(I4 words) const {
+    if constexpr (L == Layout::Planar) return bytes_by_channel(words, mask);
+    else return bytes_by_texel(words);
   }
+  U8_INLINE Quad byte_values(I4 words) const { return bytes_to_quad(bytes(words)); }
 };
+
+// One value per pixel (lane k = pixel k), such as a weight, spread to every
+// result value of its pixel: the same vector for each channel plane, or
+// lane k broadcast over pixel k's four channels.
+template <Layout L>
+U8_INLINE Quad per_pixel(F4 v) {
+  if constexpr (L == Layout::Planar) return quad_of(v, v, v, v);
+  else return quad_of(broadcast<0>(v), broadcast<1>(v), broadcast<2>(v), broadcast<3>(v));
+}
 
 }  // namespace U8_NS
 }  // namespace u8

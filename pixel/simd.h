@@ -140,6 +140,9 @@ U8_INLINE F4 floor_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_
 U8_INLINE F4 rint_f(F4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
 // rint with the host's threshold: the rounding instruction needs none.
 U8_INLINE F4 rint_f(F4 v, F4 /*threshold*/) { return rint_f(v); }
+// The floor the four-pixel linear reads take: here the rounding
+// instruction, exact everywhere (see the SSE2 definition for its range there).
+U8_INLINE F4 floor_in_int32(F4 v) { return floor_f(v); }
 // floor where only |v| < 2^31 has to be exact (the row reads' fraction
 // test): here the rounding instruction, exact everywhere.
 U8_INLINE F4 floor_narrow(F4 v) { return floor_f(v); }
@@ -188,6 +191,18 @@ U8_INLINE F4 rint_f(F4 v, F4 threshold) {
   return select(_mm_cmplt_ps(abs_f(v), threshold), r, v);
 }
 U8_INLINE F4 rint_f(F4 v) { return rint_f(v, bits_f(0x4B000000u)); }
+// The floor the four-pixel linear reads take in this build: truncate to
+// int32, step down by one where that rounded up, convert back. Exact for
+// -2^31 <= v < 2^31, which holds for every position their callers may pass;
+// beyond it the clamp reads state its outcome: NaN, +inf and v >= 2^31 give
+// -2^31 (the conversion's INT32_MIN), -inf and v < -2^31 give 2^31 (INT32_MIN
+// stepped down wraps to INT32_MAX, which converts to 2^31). That last point
+// is where it parts from floor_narrow below, which steps down in float.
+U8_INLINE F4 floor_in_int32(F4 v) {
+  const I4 t = _mm_cvttps_epi32(v);
+  // Adding the all-ones mask subtracts one where v < float(t).
+  return _mm_cvtepi32_ps(_mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(t)))));
+}
 // floor where only |v| < 2^31 has to be exact (the row reads' fraction
 // test), from one truncation: f = float(trunc(v)), minus 1.0 when v < f (the
 // compare mask as int32 -1 or 0, converted and added to f). Beyond 2^31, for
@@ -228,6 +243,20 @@ U8_INLINE I4 load_word(const uint8_t* p) {
   int32_t w;
   std::memcpy(&w, p, 4);
   return _mm_cvtsi32_si128(w);
+}
+
+// 16 bytes at p as two 8-byte loads (p and p + 8), in memory order.
+U8_INLINE I4 load_span_halves(const uint8_t* p) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8)));
+}
+// Eight texel words a (0-3) and b (4-7): the even ones 0, 2, 4, 6 and the
+// odd ones 1, 3, 5, 7, one shuffle each.
+U8_INLINE I4 even_words(I4 a, I4 b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+U8_INLINE I4 odd_words(I4 a, I4 b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // Address of a texel fetched on its own by a four-pixel read: 4x from the
@@ -280,6 +309,19 @@ U8_INLINE void store_quad(float* out, const Quad& q) {
   _mm256_storeu_ps(out, q.lo);
   _mm256_storeu_ps(out + 8, q.hi);
 }
+// v0..v3 in result order.
+U8_INLINE Quad quad_of(F4 v0, F4 v1, F4 v2, F4 v3) { return {_mm256_set_m128(v1, v0), _mm256_set_m128(v3, v2)}; }
+U8_INLINE Quad bytes_to_quad(const I4x4& b) {
+  return {_mm256_cvtepi32_ps(_mm256_setr_m128i(b.c[0], b.c[1])), _mm256_cvtepi32_ps(_mm256_setr_m128i(b.c[2], b.c[3]))};
+}
+// Lane-wise, the first operand first (it is the one whose NaN a result keeps).
+U8_INLINE Quad add(const Quad& a, const Quad& b) { return {_mm256_add_ps(a.lo, b.lo), _mm256_add_ps(a.hi, b.hi)}; }
+U8_INLINE Quad sub(const Quad& a, const Quad& b) { return {_mm256_sub_ps(a.lo, b.lo), _mm256_sub_ps(a.hi, b.hi)}; }
+U8_INLINE Quad mul(const Quad& a, const Quad& b) { return {_mm256_mul_ps(a.lo, b.lo), _mm256_mul_ps(a.hi, b.hi)}; }
+U8_INLINE Quad mul(const Quad& a, F4 s) {
+  const __m256 s8 = _mm256_set_m128(s, s);
+  return {_mm256_mul_ps(a.lo, s8), _mm256_mul_ps(a.hi, s8)};
+}
 // Sixteen +0.0 whose value the compiler cannot see: a loop that stores a
 // known zero is turned into a call of memset (clang does so even with
 // -fno-tree-loop-distribute-patterns), and the library calls nothing
@@ -300,6 +342,20 @@ U8_INLINE Quad scale_to_quad(const I4x4& b, F4 scale) {
 U8_INLINE void store_quad(float* out, const Quad& q) {
   for (int k = 0; k < 4; ++k) _mm_store_ps(out + 4 * k, q.v[k]);
 }
+U8_INLINE Quad quad_of(F4 v0, F4 v1, F4 v2, F4 v3) { return {{v0, v1, v2, v3}}; }
+U8_INLINE Quad bytes_to_quad(const I4x4& b) {
+  return {{to_float(b.c[0]), to_float(b.c[1]), to_float(b.c[2]), to_float(b.c[3])}};
+}
+U8_INLINE Quad add(const Quad& a, const Quad& b) {
+  return {{add(a.v[0], b.v[0]), add(a.v[1], b.v[1]), add(a.v[2], b.v[2]), add(a.v[3], b.v[3])}};
+}
+U8_INLINE Quad sub(const Quad& a, const Quad& b) {
+  return {{sub(a.v[0], b.v[0]), sub(a.v[1], b.v[1]), sub(a.v[2], b.v[2]), sub(a.v[3], b.v[3])}};
+}
+U8_INLINE Quad mul(const Quad& a, const Quad& b) {
+  return {{mul(a.v[0], b.v[0]), mul(a.v[1], b.v[1]), mul(a.v[2], b.v[2]), mul(a.v[3], b.v[3])}};
+}
+U8_INLINE Quad mul(const Quad& a, F4 s) { return {{mul(a.v[0], s), mul(a.v[1], s), mul(a.v[2], s), mul(a.v[3], s)}}; }
 U8_INLINE Quad opaque_zero_quad() {
   F4 z = _mm_setzero_ps();
   __asm__("" : "+x"(z));
@@ -322,6 +378,19 @@ U8_INLINE F4 add_first(F4 a, F4 b) {
 #else
   __asm__("addps %1, %0" : "+x"(a) : "x"(b));
   return a;
+#endif
+}
+
+// The same on the 16 values of a four-pixel result, lane by lane.
+U8_INLINE Quad add_first(const Quad& a, const Quad& b) {
+#if U8_ISA_AVX
+  Quad sum;
+  __asm__("vaddps %2, %1, %0" : "=x"(sum.lo) : "x"(a.lo), "x"(b.lo));
+  __asm__("vaddps %2, %1, %0" : "=x"(sum.hi) : "x"(a.hi), "x"(b.hi));
+  return sum;
+#else
+  return {{add_first(a.v[0], b.v[0]), add_first(a.v[1], b.v[1]), add_first(a.v[2], b.v[2]),
+           add_first(a.v[3], b.v[3])}};
 #endif
 }
 

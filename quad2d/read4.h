@@ -5,6 +5,7 @@
 // so the four results stay in registers.
 #pragma once
 
+#include "quad2d/read4_linear.h"
 #include "quad2d/read4_nearest.h"
 
 namespace u8 {
@@ -12,8 +13,10 @@ namespace U8_NS {
 
 template <int S, Layout L>
 struct Read4_2d {
-  static_assert(filter_mode(S) == kNearest, "only the nearest four-pixel reads are built");
-  U8_INLINE static Quad read(const ImageRecord* r, F4 x, F4 y) { return read4_2d_nearest<S, L>(r, x, y); }
+  U8_INLINE static Quad read(const ImageRecord* r, F4 x, F4 y) {
+    if constexpr (filter_mode(S) == kNearest) return read4_2d_nearest<S, L>(r, x, y);
+    else return read4_2d_linear<S, L>(r, x, y);
+  }
 };
 
 }  // namespace U8_NS

@@ -1,5 +1,5 @@
-// __read8_2d_ff_*: the eight-pixel reads of every sampler whose four-pixel
-// read is built, in both layouts.
+// __read8_2d_ff_*: the eight-pixel reads of the sixteen samplers, in both
+// layouts: two four-pixel reads of the same sampler, build and layout.
 #include "quad2d/read4.h"
 #include "quad2d/read8.h"
 
@@ -11,5 +11,5 @@ using namespace u8::U8_NS;
     return read8_2d<Read4_2d<s, L>, L>(block, r, x, y);                                    \
   }
 
-U8_NEAREST_SAMPLERS(U8_READ8, transposed, Layout::Planar)
-U8_NEAREST_SAMPLERS(U8_READ8, plain, Layout::Pixel)
+U8_FLOAT_SAMPLERS(U8_READ8, transposed, Layout::Planar)
+U8_FLOAT_SAMPLERS(U8_READ8, plain, Layout::Pixel)

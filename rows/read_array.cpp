@@ -14,20 +14,22 @@ using namespace u8::U8_NS;
   X(10, normalized_nearest_clamp_edge, __VA_ARGS__)            \
   X(11, normalized_nearest_clamp_repeat, __VA_ARGS__)          \
   X(12, normalized_nearest_clamp_mirrored_repeat, __VA_ARGS__)
+#define U8_GENERIC_ROW_LINEAR_SAMPLERS(X, ...)                 \
+  X(16, unnormalized_linear_clamp_none, __VA_ARGS__)           \
+  X(24, normalized_linear_clamp_none, __VA_ARGS__)             \
+  X(25, normalized_linear_clamp, __VA_ARGS__)                  \
+  X(26, normalized_linear_clamp_edge, __VA_ARGS__)             \
+  X(27, normalized_linear_clamp_repeat, __VA_ARGS__)           \
+  X(28, normalized_linear_clamp_mirrored_repeat, __VA_ARGS__)
 
-// The transposed A pointer is the seventh integer argument: on the stack.
-#define U8_ROW_READ_TRANSPOSED(s, words, ...)                                                           \
-  U8_ENTRY(int32_t, read_array_2d_ff, words, transposed,                                                \
-           (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pr, float* pg,   \
-            float* pb, float* pa)) {                                                                     \
-    return row_read<Read4_2d<s, Layout::Planar>>(r, n, count, start, step,                               \
-                                                 RowOutput<Layout::Planar>{pr, pg, pb, pa});             \
-  }
-#define U8_ROW_READ_PLAIN(s, words, ...)                                                                \
-  U8_ENTRY(int32_t, read_array_2d_ff, words, plain,                                                     \
-           (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pixels)) {        \
-    return row_read<Read4_2d<s, Layout::Pixel>>(r, n, count, start, step, RowOutput<Layout::Pixel>{pixels}); \
-  }
+namespace u8 {
+namespace U8_NS {
+template <int S, Layout L>
+U8_INLINE int32_t group_loop(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
+  return row_read<Read4_2d<S, L>>(r, n, count, start, step, out);
+}
+}  // namespace U8_NS
+}  // namespace u8
 
-U8_GENERIC_ROW_NEAREST_SAMPLERS(U8_ROW_READ_TRANSPOSED)
-U8_GENERIC_ROW_NEAREST_SAMPLERS(U8_ROW_READ_PLAIN)
+U8_GENERIC_ROW_NEAREST_SAMPLERS(U8_ROW_READ_ENTRIES, group_loop)
+U8_GENERIC_ROW_LINEAR_SAMPLERS(U8_ROW_READ_ENTRIES, group_loop)

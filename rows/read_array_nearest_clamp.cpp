@@ -246,20 +246,4 @@ using namespace u8::U8_NS;
   X(1, unnormalized_nearest_clamp, __VA_ARGS__) \
   X(9, normalized_nearest_clamp, __VA_ARGS__)
 
-// The transposed A pointer is the seventh integer argument: on the stack.
-#define U8_ROW_CLAMP_TRANSPOSED(s, words, ...)                                                        \
-  U8_ENTRY(int32_t, read_array_2d_ff, words, transposed,                                              \
-           (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pr, float* pg, \
-            float* pb, float* pa)) {                                                                   \
-    return read_row_nearest_clamp<s, Layout::Planar>(r, n, count, start, step,                         \
-                                                     RowOutput<Layout::Planar>{pr, pg, pb, pa});       \
-  }
-#define U8_ROW_CLAMP_PLAIN(s, words, ...)                                                            \
-  U8_ENTRY(int32_t, read_array_2d_ff, words, plain,                                                  \
-           (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pixels)) {     \
-    return read_row_nearest_clamp<s, Layout::Pixel>(r, n, count, start, step,                         \
-                                                    RowOutput<Layout::Pixel>{pixels});                \
-  }
-
-U8_NEAREST_CLAMP_SAMPLERS(U8_ROW_CLAMP_TRANSPOSED)
-U8_NEAREST_CLAMP_SAMPLERS(U8_ROW_CLAMP_PLAIN)
+U8_NEAREST_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, read_row_nearest_clamp)

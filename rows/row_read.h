@@ -86,3 +86,17 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
 
 }  // namespace U8_NS
 }  // namespace u8
+
+// The two entries (transposed, plain) of one row-read sampler, both calling
+// fn<S, Layout>(record, n, count, start, step, output). The transposed A
+// pointer is the seventh integer argument: on the stack.
+#define U8_ROW_READ_ENTRIES(s, words, fn)                                                              \
+  U8_ENTRY(int32_t, read_array_2d_ff, words, transposed,                                               \
+           (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pr, float* pg,  \
+            float* pb, float* pa)) {                                                                    \
+    return fn<s, Layout::Planar>(r, n, count, start, step, RowOutput<Layout::Planar>{pr, pg, pb, pa});  \
+  }                                                                                                     \
+  U8_ENTRY(int32_t, read_array_2d_ff, words, plain,                                                    \
+           (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pixels)) {       \
+    return fn<s, Layout::Pixel>(r, n, count, start, step, RowOutput<Layout::Pixel>{pixels});            \
+  }

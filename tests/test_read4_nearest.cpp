@@ -18,12 +18,20 @@
 #include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/model_quad_nearest.h"
+#include "tests/read4_common.h"
 
 namespace {
 
 using host::Build;
 using model::Fetch;
 using model::Layout;
+using read4::Bits16;
+using read4::SparseImage;
+using read4::call4;
+using read4::describe;
+using read4::kLayouts;
+using read4::layout_name;
+using read4::texels_of;
 using u8::ImageRecord;
 
 struct Sampler {
@@ -33,29 +41,11 @@ struct Sampler {
 #define SAMPLER_ROW(s, words, ...) {s, #words},
 const Sampler kSamplers[] = {U8_NEAREST_SAMPLERS(SAMPLER_ROW)};
 #undef SAMPLER_ROW
-const Layout kLayouts[] = {Layout::Planar, Layout::Pixel};
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 bool is_normalized(int s) { return (s >> 3) & 1; }
-const char* layout_name(Layout l) { return l == Layout::Planar ? "transposed" : "plain"; }
-
-u8::EntryPoint read4_entry(Build b, Layout l, int s) {
-  return l == Layout::Planar ? host::transposed_slot(b, u8::transposed::read4_2d_ff + s)
-                             : host::plain_slot(b, u8::plain::read4_2d_ff + s);
-}
-
-using Bits16 = std::vector<uint32_t>;
-
-Bits16 call4(Build b, Layout l, int s, const ImageRecord* r, const float x[4], const float y[4]) {
-  alignas(32) float out[16];
-  std::memset(out, 0xEE, sizeof out);
-  host::call_read4(b, read4_entry(b, l, s), r, x, y, out);
-  Bits16 bits(16);
-  std::memcpy(bits.data(), out, sizeof out);
-  return bits;
-}
 
 // The single-pixel nearest read of the same sampler at (x, y).
 Bits16 call1_lanes(Build b, int s, const ImageRecord* r, const float x[4], const float y[4], Layout l) {
@@ -75,22 +65,6 @@ Bits16 model_bits(const model::QuadRead& q, Layout l, const std::function<uint32
   Bits16 bits(16);
   std::memcpy(bits.data(), out, sizeof out);
   return bits;
-}
-
-std::string describe(Build b, Layout l, int s, const ImageRecord* r, const float x[4], const float y[4]) {
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%s %s sampler %d, image %gx%g, x (%a %a %a %a) y (%a %a %a %a)",
-                host::build_name(b), layout_name(l), s, r->sizeF[0], r->sizeF[1], x[0], x[1], x[2], x[3], y[0],
-                y[1], y[2], y[3]);
-  return buf;
-}
-
-std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
-  return [&img](int x, int y) {
-    uint32_t w;
-    std::memcpy(&w, img.texel(x, y), 4);
-    return w;
-  };
 }
 
 // A record whose constant-block pointer lies deep inside unmapped memory:
@@ -211,56 +185,6 @@ TEST_P(Read4Nearest, MatchesModelAndSingleReadsInsideGuardPages) {
 }
 
 // ---- fetch paths ----------------------------------------------------------------
-// An image in a sparse mapping: row y at data + y * pitch (pitch < 2^32),
-// only the pages under the rows mapped. The record may state a row pitch of
-// pitch + extra: with extra = 2^32 a gather (which multiplies by the low 32
-// bits of the pitch) still finds every row, while the contiguous span (the
-// whole 64-bit pitch) lands in unmapped memory for any row but 0. That tells
-// the two paths apart.
-class SparseImage {
- public:
-  SparseImage(int w, int h, uint64_t pitch, uint64_t extra = 0) : pitch_(pitch) {
-    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    size_ = (h + 1) * (pitch + extra) + page;
-    void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) std::abort();
-    base_ = static_cast<uint8_t*>(p);
-    for (int y = 0; y < h; ++y) {
-      const uint64_t lo = y * pitch / page * page, hi = (y * pitch + 4 * w + page - 1) / page * page;
-      if (mprotect(base_ + lo, hi - lo, PROT_READ | PROT_WRITE) != 0) std::abort();
-      for (int x = 0; x < w; ++x) {
-        const uint32_t v = host::Image::texel_bytes(x, y, 0);
-        std::memcpy(base_ + y * pitch + 4 * x, &v, 4);
-      }
-    }
-    rec_.maxIndex[0] = w - 1;
-    rec_.maxIndex[1] = h - 1;
-    rec_.sizeF[0] = static_cast<float>(w);
-    rec_.sizeF[1] = static_cast<float>(h);
-    rec_.sizeF[2] = rec_.sizeF[3] = 1.0f;
-    rec_.rowPitch = static_cast<int64_t>(pitch + extra);
-    rec_.slicePitch = rec_.rowPitch * h;
-    rec_.data = base_;
-    rec_.readConstants = host::read_constants();
-    rec_.writeConstants = host::write_constants();
-  }
-  ~SparseImage() { munmap(base_, size_); }
-  const ImageRecord* record() const { return &rec_; }
-  std::function<uint32_t(int, int)> texel() const {
-    return [this](int x, int y) {
-      uint32_t v;
-      std::memcpy(&v, base_ + y * pitch_ + 4 * x, 4);
-      return v;
-    };
-  }
-
- private:
-  uint64_t pitch_;
-  uint8_t* base_;
-  size_t size_;
-  ImageRecord rec_{};
-};
-
 struct PathCase {
   const char* shows;
   int sampler, w, h;

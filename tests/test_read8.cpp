@@ -61,18 +61,22 @@ Block two_reads(Build b, bool transposed, int s, const ImageRecord* r, const flo
 }
 
 // One call with the block against a guard page (right or left), filled with
-// a byte no result has; the entry must return the block pointer.
+// a byte no result has; the entry must return the block pointer. On the
+// right the SSE builds get a block that is 16- but not 32-byte aligned, with
+// 16 bytes before it that must stay untouched.
 Block read8(Build b, bool transposed, int s, const ImageRecord* r, const float x[8], const float y[8],
             bool flush_right) {
-  host::GuardedBuffer buf(128, flush_right);
-  std::memset(buf.data(), 0xA5, 128);
-  float* block = reinterpret_cast<float*>(buf.data());
+  const size_t pad = flush_right && b != Build::AVX10 ? 16 : 0;
+  host::GuardedBuffer buf(128 + pad, flush_right);
+  std::memset(buf.data(), 0xA5, 128 + pad);
+  float* block = reinterpret_cast<float*>(buf.data() + pad);
   void* ret = nullptr;
   uintptr_t fault = 0;
   const bool clean = host::runs_without_fault(
       [&] { ret = host::call_read8(b, read8_entry(b, transposed, s), block, r, x, y); }, &fault);
   EXPECT_TRUE(clean) << "access outside the image or the block at " << std::hex << fault;
   EXPECT_EQ(ret, static_cast<void*>(block));
+  for (size_t i = 0; i < pad; ++i) EXPECT_EQ(buf.data()[i], 0xA5) << "byte " << i << " before the block written";
   Block out(32);
   std::memcpy(out.data(), block, 128);
   return out;
@@ -196,6 +200,48 @@ TEST_P(Read8, SwappingTheHalvesSwapsTheBlock) {
   }
 }
 
+// Each half chooses its own fetch path. Unnormalized linear clamp_none on a
+// row whose columns 2 and 3 hold R bytes 1 and 3: pixels 0-3 at x = 3, 5, 7,
+// 9 take the pair span (x blended on the bytes, then scaled), pixels 4-7 at
+// x = 3, 4, 5, 6 the contiguous span (scaled, then blended); pixels 0 and 4
+// both sample (3.0, 0.5) and differ in the last bit.
+TEST_P(Read8, EachHalfTakesItsOwnFetchPath) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(12, 1);
+  img.fill([](int x, int, int) { return x == 2 ? 1u : x == 3 ? 3u : 0x40u; });
+  const float x[8] = {3.0f, 5.0f, 7.0f, 9.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+  const float y[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  if (host::is_placeholder(read8_entry(b, true, 16)))
+    GTEST_SKIP() << "the " << host::build_name(b) << " build has no four-pixel linear reads yet";
+  for (bool t : {true, false}) {
+    const Block got = read8(b, t, 16, img.record(), x, y, true);
+    EXPECT_EQ(got[0], 0x3C008081u) << (t ? "transposed" : "plain") << ": R of pixel 0, pair span";
+    EXPECT_EQ(got[t ? 4 : 16], 0x3C008082u) << (t ? "transposed" : "plain") << ": R of pixel 4, contiguous span";
+  }
+}
+
+// A block that is the image itself (one row of 32 texels, 128 bytes): both
+// halves are sampled before the first store, so the block holds what the
+// image held at the call.
+TEST_P(Read8, BlockOverTheImageHoldsWhatWasSampledAtTheCall) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  const float x[8] = {30.5f, 1.5f, 17.5f, 8.5f, 0.5f, 31.5f, 12.5f, 4.5f};
+  const float y[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  for (int s : {0, 16})
+    for (bool t : {true, false}) {
+      if (host::is_placeholder(read8_entry(b, t, s))) continue;
+      const host::Image img(32, 1, 1, host::Placement::FlushLeft);
+      const Block want = two_reads(b, t, s, img.record(), x, y);
+      float* block = reinterpret_cast<float*>(img.texel(0, 0));
+      host::call_read8(b, read8_entry(b, t, s), block, img.record(), x, y);
+      Block got(32);
+      std::memcpy(got.data(), block, 128);
+      EXPECT_EQ(got, want) << describe(b, t, s, x, y);
+    }
+}
+
 // Within the limits of every four-pixel read (finite coordinates, scaled
 // above -1) the builds store the same bits.
 TEST(Read8Builds, AgreeBitForBit) {
@@ -214,7 +260,9 @@ TEST(Read8Builds, AgreeBitForBit) {
       for (bool t : {true, false}) {
         const Block sse3 = read8(Build::SSE3, t, s, img.record(), e.x, e.y, true);
         for (Build b : {Build::SSE41, Build::AVX10})
-          EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
+          if (!host::is_placeholder(read8_entry(b, t, s))) {
+            EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
+          }
       }
     }
   }

@@ -108,6 +108,14 @@ const RowRun kRuns[] = {
     {"backwards", 0, 0, 16, {60.5f, 7.5f}, {-3.5f, -0.45f}, false},
     {"normalized repeat across several periods", 11, -5, 37, {0.01f, 0.2f}, {0.07f, 0.031f}, false},
     {"normalized mirrored repeat, negative steps", 12, 9, 31, {0.9f, 0.1f}, {-0.09f, 0.045f}, false},
+    {"linear, unit step off the texel centres: contiguous spans", 16, 0, 21, {0.75f, 2.5f}, {1.0f, 0.0f}, false},
+    {"linear, step 2 along a row: pair spans", 16, 1, 16, {1.0f, 3.5f}, {2.0f, 0.0f}, false},
+    {"linear, step 2 with rows changing inside groups", 16, 2, 16, {1.0f, 2.4f}, {2.0f, 0.0625f}, false},
+    {"normalized linear clamp leaving the image", 25, -3, 19, {0.05f, 0.5f}, {0.06f, 0.02f}, false},
+    {"normalized linear clamp_edge, backwards", 26, 4, 14, {0.9f, 0.95f}, {-0.07f, -0.05f}, false},
+    {"normalized linear repeat", 27, 0, 25, {-0.3f, 0.4f}, {0.08f, -0.05f}, false},
+    {"normalized linear mirrored repeat", 28, 0, 33, {-0.3f, 0.4f}, {0.08f, -0.05f}, false},
+    {"normalized linear clamp_none inside", 24, 0, 10, {0.2f, 0.3f}, {0.05f, 0.04f}, false},
     {"n = 2^24 - 1: pixels 1 and 2 share k = 2^24", 2, kTwo24 - 1, 12, {-16777208.0f, 3.5f}, {1.0f, 0.0f}, false},
     {"n = 2^24 + 1: the first pixel at k = 2^24", 0, kTwo24 + 1, 8, {-16777208.0f, 3.5f}, {1.0f, 0.0f}, false},
     {"n = -(2^25 + 5): pixel 7 at k = -(2^25 - 4)", 2, -(kTwo25 + 5), 12, {16777224.0f, 3.5f}, {0.5f, 0.0f}, true},
@@ -206,7 +214,9 @@ TEST(ReadArrayBuilds, AgreeBitForBit) {
       if (host::is_placeholder(row_entry(Build::SSE3, t, run.sampler))) continue;
       const std::vector<uint32_t> sse3 = check_run(Build::SSE3, t, img, run);
       for (Build b : {Build::SSE41, Build::AVX10})
-        EXPECT_EQ(check_run(b, t, img, run), sse3) << describe(b, t, run);
+        if (!host::is_placeholder(row_entry(b, t, run.sampler))) {
+          EXPECT_EQ(check_run(b, t, img, run), sse3) << describe(b, t, run);
+        }
     }
 }
 
@@ -274,6 +284,47 @@ TEST_P(ReadArray, RandomRunsAreFourPixelReadsAtTheCarriedIndices) {
       }
     }
   }
+}
+
+// SSE builds: group g is stored before group g + 1 is sampled, so an output
+// over the image is sampled as the earlier groups left it. The expectation
+// replays the run on a twin image, one four-pixel read and one store per
+// group. (The AVX build's callers keep the output off the image.)
+TEST_P(ReadArray, OutputOverTheImageIsSampledAsEarlierGroupsLeftIt) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  if (b == Build::AVX10) GTEST_SKIP() << "the AVX build's output never overlaps the image";
+  const float start[2] = {0.5f, 0.5f}, step[2] = {0.5f, 0.0f};
+  const uint64_t count = 12, G = model::row_groups(count);
+  const auto groups = model::row_coordinates(0, G, start, step, start_operand(b));
+  for (int s : {0, 16})
+    for (bool t : {true, false}) {
+      if (host::is_placeholder(row_entry(b, t, s))) continue;
+      // The pixels (plain) or the R plane (transposed) start at texel (0, 0);
+      // the other planes lie elsewhere.
+      const host::Image img(64, 2, 1, host::Placement::FlushLeft), twin(64, 2, 1, host::Placement::FlushLeft);
+      const Output planes(t, G, true), twin_planes(t, G, true);
+      float* const out[4] = {reinterpret_cast<float*>(img.texel(0, 0)), planes.plane(t ? 1 : 0),
+                             planes.plane(t ? 2 : 0), planes.plane(t ? 3 : 0)};
+      float* const replay[4] = {reinterpret_cast<float*>(twin.texel(0, 0)), twin_planes.plane(t ? 1 : 0),
+                                twin_planes.plane(t ? 2 : 0), twin_planes.plane(t ? 3 : 0)};
+      for (uint64_t g = 0; g < G; ++g) {
+        alignas(32) float q[16];
+        host::call_read4(b, read4_entry(b, t, s), twin.record(), groups[g].x, groups[g].y, q);
+        for (int c = 0; c < 4; ++c)  // result quarter c: plane c, or pixel 4g + c
+          std::memcpy(t ? replay[c] + 4 * g : replay[0] + 16 * g + 4 * c, q + 4 * c, 16);
+      }
+      ASSERT_EQ(call_row(row_entry(b, t, s), t, img.record(), 0, count, vec(start[0], start[1], 0, 0),
+                         vec(step[0], step[1], 0, 0), out),
+                0);
+      for (int c = 0; c < (t ? 4 : 1); ++c)
+        EXPECT_EQ(std::memcmp(out[c], replay[c], t ? 16 * G : 64 * G), 0)
+            << host::build_name(b) << " sampler " << s << (t ? " transposed plane " : " plain ") << c;
+      // The case has teeth: the last group differs from a read of the untouched image.
+      alignas(32) float fresh[16];
+      host::call_read4(b, read4_entry(b, t, s), host::Image(64, 2).record(), groups[G - 1].x, groups[G - 1].y, fresh);
+      EXPECT_NE(std::memcmp(t ? replay[0] + 4 * (G - 1) : replay[0] + 16 * (G - 1), fresh, 16), 0);
+    }
 }
 
 // Counts that make no group (0, and the three largest, which wrap): the

@@ -35,7 +35,9 @@ struct LinearAxis {
 // float -> int32 of an integral value; NaN, infinities and out of range give INT32_MIN.
 inline int32_t integral_to_i32(float f) { return trunc_i(f); }
 
-inline LinearAxis linear_axis(float c, float S, int32_t M, int mode, bool normalized) {
+// trunc_floor: the floor of v by truncation (floor_by_trunc), the SSE2
+// build's four-pixel reads; otherwise the exact floor.
+inline LinearAxis linear_axis(float c, float S, int32_t M, int mode, bool normalized, bool trunc_floor = false) {
   // 1. Transform.
   float u;
   switch (mode) {
@@ -56,7 +58,7 @@ inline LinearAxis linear_axis(float c, float S, int32_t M, int mode, bool normal
   }
   // 2. Shift and split.
   const float v = u - 0.5f;
-  const float f = floor_f(v);
+  const float f = trunc_floor ? floor_by_trunc(v) : floor_f(v);
   int32_t i0 = integral_to_i32(f);
   const float w = v - f;
   int32_t i1 = (f != v) ? static_cast<int32_t>(static_cast<uint32_t>(i0) + 1u) : i0;

@@ -58,6 +58,15 @@ inline float rint_f(float v) {
   return std::copysign(r, v);
 }
 
+// The SSE2 build's floor of the four-pixel linear reads: truncate to int32
+// (INT32_MIN for NaN, infinities, out of range), one less where u < float(t)
+// (wrapping), back to float. floor(u) for -2^31 <= u < 2^31.
+inline float floor_by_trunc(float u) {
+  int32_t t = trunc_i(u);
+  if (u < static_cast<float>(t)) t = static_cast<int32_t>(static_cast<uint32_t>(t) - 1u);
+  return static_cast<float>(t);
+}
+
 inline float abs_f(float v) { return from_bits(bits(v) & 0x7FFFFFFFu); }
 
 // A channel byte as a float result: float32(b) x 1/255 (bits 0x3B808081).

@@ -1,0 +1,169 @@
+// Four-pixel 2D linear reads: the linear rule on the x and y lanes of four
+// pixels at once, then one fetch plan for the call, made from lane masks.
+//
+// The plan, first match wins:
+//  1. border gather (clamp only): some texel of some footprint lies outside
+//     the image. Each corner is gathered lane by lane; a lane whose column
+//     or row is a border index loads nothing and reads as zero bytes.
+//  2. gather: the pixels do not share their row pair.
+//  3. contiguous span: columns i0, i1 both run up by one from pixel 0. Per
+//     row 16 bytes for the left texels, and the 16 bytes one texel later
+//     (two 8-byte loads) for the right ones when some pixel needs them.
+//  4. pair span: every pixel between the texels 2k, 2k + 1 of an 8-texel
+//     run (2:1 minification). 32 bytes per row; x is blended on the byte
+//     values and scaled once, with the host's inv255, so this path can
+//     differ from the others in the last bit: which path a call takes is
+//     part of its result.
+//  5. gather.
+// On every path the second column (row) is fetched and blended only when
+// some pixel has two different indices on that axis; a pixel that is
+// single-texel in a call that blends blends its texel with itself, which
+// returns it unchanged for a finite weight and NaN for a NaN one (a clamp
+// pixel at infinity: +0.0 or the default NaN depending on the others).
+//
+// Every path but the pair span scales each texel first (the 1/255 of the
+// decoder) and blends x, then y. The span tests take the lane numbers from
+// the host's laneIndex; a span reads exactly the texels from pixel 0's first
+// to pixel 3's last, all inside the image, because the rule leaves every
+// index of a non-border call in 0 .. M (its guards included).
+//
+// Written once over the vector layer: the AVX build changes only what
+// Quad holds and how its lanes are computed.
+#pragma once
+
+#include "pixel/linear.h"
+#include "quad2d/read4_nearest.h"
+
+namespace u8 {
+namespace U8_NS {
+
+// Column pairs (x) and row pairs (y) of the four pixels after the fix-up,
+// with their weights; and whether every pixel is single-texel on an axis.
+struct QuadFootprints {
+  LinearSplit x, y;
+  bool single_x, single_y;
+};
+
+template <int S>
+U8_INLINE QuadFootprints linear_footprints(const ImageRecord* r, F4 x, F4 y) {
+  constexpr int A = address_mode(S);
+  constexpr bool N = normalized(S);
+  const F4 size = load_size(r);
+  const I4 max_index = load_max_index(r);
+  QuadFootprints q;
+  q.x = linear_split<A, N, SplitFloor::Int32>(x, broadcast<0>(size), broadcast<0>(max_index));
+  q.y = linear_split<A, N, SplitFloor::Int32>(y, broadcast<1>(size), broadcast<1>(max_index));
+  q.single_x = single_texel_lanes(q.x) == 0xF;
+  q.single_y = single_texel_lanes(q.y) == 0xF;
+  return q;
+}
+
+// clamp: some index of the sixteen is negative, i.e. marks a border texel.
+U8_INLINE bool any_border_texel(const QuadFootprints& q) {
+  return movemask(or_i(or_i(q.x.i0, q.x.i1), or_i(q.y.i0, q.y.i1))) != 0;
+}
+
+U8_INLINE bool all_lanes(I4 m) { return movemask(m) == 0xF; }
+U8_INLINE I4 same_as_lane0(I4 v) { return cmp_eq_i(v, broadcast<0>(v)); }
+
+U8_INLINE bool shares_rows(const QuadFootprints& q) {
+  return all_lanes(and_i(same_as_lane0(q.y.i0), same_as_lane0(q.y.i1)));
+}
+// i0[k] - lane[k] and i1[k] - lane[k] the same in every lane (wrapping).
+U8_INLINE bool is_contiguous_span(const QuadFootprints& q, I4 lanes) {
+  return all_lanes(and_i(same_as_lane0(sub_i(q.x.i0, lanes)), same_as_lane0(sub_i(q.x.i1, lanes))));
+}
+// (i0[k] - lane[k]) - lane[k] and the same of i1 constant, i1 = i0 + 1.
+U8_INLINE bool is_pair_span(const QuadFootprints& q, I4 lanes) {
+  const I4 left = sub_i(sub_i(q.x.i0, lanes), lanes), right = sub_i(sub_i(q.x.i1, lanes), lanes);
+  const I4 adjacent = cmp_eq_i(sub_i(q.x.i1, splat_i(1)), q.x.i0);
+  return all_lanes(and_i(and_i(same_as_lane0(left), same_as_lane0(right)), adjacent));
+}
+
+enum Corner { kTopLeft = 0, kTopRight = 1, kBottomLeft = 2, kBottomRight = 3 };
+U8_INLINE bool is_right(Corner c) { return c & 1; }
+U8_INLINE bool is_bottom(Corner c) { return c & 2; }
+
+// One corner of the four pixels, texel by texel from each pixel's own
+// indices (so a wrapped pair needs nothing further). Border: a lane whose
+// column or row is negative loads nothing.
+U8_INLINE I4 gather_corner(const ImageRecord* r, const QuadFootprints& q, Corner c, bool border) {
+  const QuadIndex i{is_right(c) ? q.x.i1 : q.x.i0, is_bottom(c) ? q.y.i1 : q.y.i0};
+  return gather_texels(r, i, border ? border_pixels(i) : 0);
+}
+
+// The rows of a span call: the top at (i0[0], j0[0]) with the whole 64-bit
+// pitch; the bottom one row further on, or, for a repeat pair that wrapped
+// from the last row to row 0, M rows back.
+struct SpanRows {
+  const uint8_t* top;
+  const uint8_t* bottom;
+};
+U8_INLINE SpanRows span_rows(const ImageRecord* r, const QuadFootprints& q) {
+  const uint8_t* top = texel_address(r, lane<0>(q.x.i0), lane<0>(q.y.i0));
+  const int64_t rows = lane<0>(q.y.i0) > lane<0>(q.y.i1) ? -int64_t{r->maxIndex[1]} : 1;
+  const uint64_t step = static_cast<uint64_t>(rows) * static_cast<uint64_t>(r->rowPitch);
+  return {top, reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(top) + step)};
+}
+
+// Decode every fetched texel, then blend x on both rows, then y; a blend is
+// skipped (and its texels not fetched) when every pixel is single on its
+// axis. fetch(corner) gives the corner's four texel words.
+template <Layout L, class Fetch>
+U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, Fetch&& fetch) {
+  const Quad wx = per_pixel<L>(q.x.w);
+  Quad top = d.decode(fetch(kTopLeft));
+  if (!q.single_x) top = lerp(top, d.decode(fetch(kTopRight)), wx);
+  if (q.single_y) return top;
+  Quad bottom = d.decode(fetch(kBottomLeft));
+  if (!q.single_x) bottom = lerp(bottom, d.decode(fetch(kBottomRight)), wx);
+  return lerp(top, bottom, per_pixel<L>(q.y.w));
+}
+
+// The pair span: per row the 32 bytes from pixel 0's left texel, even
+// texels left and odd texels right; x blended on the byte values and
+// scaled by the host's inv255, then y on the scaled rows.
+template <Layout L>
+U8_INLINE Quad pair_span(const ImageRecord* r, const QuadDecoder<L>& d, const QuadFootprints& q,
+                         const SpanRows& rows) {
+  const F4 inv255 = read_const(r, rc::inv255);
+  const Quad wx = per_pixel<L>(q.x.w);
+  auto row = [&](const uint8_t* p) {
+    const I4 lo = load_span(p), hi = load_span_halves(p + 16);
+    return mul(lerp(d.byte_values(even_words(lo, hi)), d.byte_values(odd_words(lo, hi)), wx), inv255);
+  };
+  const Quad top = row(rows.top);
+  if (q.single_y) return top;
+  return lerp(top, row(rows.bottom), per_pixel<L>(q.y.w));
+}
+
+// The gathers, kept out of line: their sixteen address computations would
+// otherwise crowd the registers of the span paths, which the row reads and
+// the eight-pixel reads take for most of their groups.
+template <Layout L, bool Border>
+__attribute__((noinline)) Quad gathered(const ImageRecord* r, const QuadDecoder<L>& d, const QuadFootprints& q) {
+  return blend_decoded(d, q, [&](Corner c) { return gather_corner(r, q, c, Border); });
+}
+
+template <int S, Layout L>
+U8_INLINE Quad read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
+  const QuadFootprints q = linear_footprints<S>(r, x, y);
+  const QuadDecoder<L> d(r);
+  if constexpr (address_mode(S) == kClamp) {
+    if (any_border_texel(q)) return gathered<L, true>(r, d, q);
+  }
+  if (!shares_rows(q)) return gathered<L, false>(r, d, q);
+  const I4 lanes = read_const_i(r, rc::laneIndex);
+  const SpanRows rows = span_rows(r, q);
+  if (is_contiguous_span(q, lanes)) {
+    return blend_decoded(d, q, [&](Corner c) {
+      const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
+      return is_right(c) ? load_span_halves(p + 4) : load_span(p);
+    });
+  }
+  if (is_pair_span(q, lanes)) return pair_span(r, d, q, rows);
+  return gathered<L, false>(r, d, q);
+}
+
+}  // namespace U8_NS
+}  // namespace u8

@@ -1,0 +1,122 @@
+// What the four-pixel 2D read tests share: calling a read through its slot
+// in either layout, the 16 result bits, a description of the call, and an
+// image in a sparse mapping whose record can state a row pitch 2^32 larger
+// than the rows really lie apart.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tables/tables.h"
+#include "tests/host/host.h"
+#include "tests/model/model_quad_nearest.h"  // model::Layout
+
+namespace read4 {
+
+using host::Build;
+using model::Layout;
+using u8::ImageRecord;
+
+constexpr Layout kLayouts[] = {Layout::Planar, Layout::Pixel};
+inline const char* layout_name(Layout l) { return l == Layout::Planar ? "transposed" : "plain"; }
+// Index of value j (channel) of pixel k among the 16 results.
+inline int result_index(Layout l, int k, int j) { return l == Layout::Planar ? 4 * j + k : 4 * k + j; }
+
+inline u8::EntryPoint read4_entry(Build b, Layout l, int s) {
+  return l == Layout::Planar ? host::transposed_slot(b, u8::transposed::read4_2d_ff + s)
+                             : host::plain_slot(b, u8::plain::read4_2d_ff + s);
+}
+
+using Bits16 = std::vector<uint32_t>;
+
+inline Bits16 call4(Build b, Layout l, int s, const ImageRecord* r, const float x[4], const float y[4]) {
+  alignas(32) float out[16];
+  std::memset(out, 0xEE, sizeof out);
+  host::call_read4(b, read4_entry(b, l, s), r, x, y, out);
+  Bits16 bits(16);
+  std::memcpy(bits.data(), out, sizeof out);
+  return bits;
+}
+
+inline Bits16 to_bits(const float out[16]) {
+  Bits16 bits(16);
+  std::memcpy(bits.data(), out, 16 * sizeof(float));
+  return bits;
+}
+
+inline std::string describe(Build b, Layout l, int s, const ImageRecord* r, const float x[4], const float y[4]) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%s %s sampler %d, image %gx%g, x (%a %a %a %a) y (%a %a %a %a)",
+                host::build_name(b), layout_name(l), s, r->sizeF[0], r->sizeF[1], x[0], x[1], x[2], x[3], y[0],
+                y[1], y[2], y[3]);
+  return buf;
+}
+
+inline std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
+  return [&img](int x, int y) {
+    uint32_t w;
+    std::memcpy(&w, img.texel(x, y), 4);
+    return w;
+  };
+}
+
+// An image in a sparse mapping: row y at data + y * pitch (pitch < 2^32),
+// only the pages under the rows mapped. The record may state a row pitch of
+// pitch + extra: with extra = 2^32 a gather (which multiplies by the low 32
+// bits of the pitch) still finds every row, while a span (the whole 64-bit
+// pitch) lands in unmapped memory for any row but 0. That tells the two
+// paths apart.
+class SparseImage {
+ public:
+  SparseImage(int w, int h, uint64_t pitch, uint64_t extra = 0) : pitch_(pitch) {
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    size_ = (h + 1) * (pitch + extra) + page;
+    void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    base_ = static_cast<uint8_t*>(p);
+    for (int y = 0; y < h; ++y) {
+      const uint64_t lo = y * pitch / page * page, hi = (y * pitch + 4 * w + page - 1) / page * page;
+      if (mprotect(base_ + lo, hi - lo, PROT_READ | PROT_WRITE) != 0) std::abort();
+      for (int x = 0; x < w; ++x) {
+        const uint32_t v = host::Image::texel_bytes(x, y, 0);
+        std::memcpy(base_ + y * pitch + 4 * x, &v, 4);
+      }
+    }
+    rec_.maxIndex[0] = w - 1;
+    rec_.maxIndex[1] = h - 1;
+    rec_.sizeF[0] = static_cast<float>(w);
+    rec_.sizeF[1] = static_cast<float>(h);
+    rec_.sizeF[2] = rec_.sizeF[3] = 1.0f;
+    rec_.rowPitch = static_cast<int64_t>(pitch + extra);
+    rec_.slicePitch = rec_.rowPitch * h;
+    rec_.data = base_;
+    rec_.readConstants = host::read_constants();
+    rec_.writeConstants = host::write_constants();
+  }
+  SparseImage(const SparseImage&) = delete;
+  SparseImage& operator=(const SparseImage&) = delete;
+  ~SparseImage() { munmap(base_, size_); }
+  const ImageRecord* record() const { return &rec_; }
+  std::function<uint32_t(int, int)> texel() const {
+    return [this](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, base_ + y * pitch_ + 4 * x, 4);
+      return v;
+    };
+  }
+
+ private:
+  uint64_t pitch_;
+  uint8_t* base_;
+  size_t size_;
+  ImageRecord rec_{};
+};
+
+}  // namespace read4
