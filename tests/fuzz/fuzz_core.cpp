@@ -15,6 +15,7 @@
 
 #include "tests/model/model_linear.h"
 #include "tests/model/model_nearest.h"
+#include "tests/model/model_quad_linear.h"
 #include "tests/model/model_quad_nearest.h"
 #include "tests/model/model_store.h"
 #include "tests/model/scalar.h"
@@ -563,15 +564,24 @@ Verdict judge_quad(const Entry& e, const ImageRecord& r, const QuadCoords& q, in
   return v;
 }
 
-// The model's 16 lanes of a nearest 2D four-pixel read (lanes 0-3 of q).
+// The model's 16 lanes of a 2D four-pixel read (lanes 0-3 of q).
 bool quad_model(Case& c, Build b, const TestImage& img, const float* x, const float* y, const float out[16]) {
   const Entry& e = c.e;
-  if (e.linear() || e.geom != Geom::k2D) return true;  // the linear and 3D models are not written yet
-  const model::QuadRead q = model::nearest_quad(e.sampler, x, y, img.record().sizeF);
-  if (!q.defined) return true;
+  if (e.geom != Geom::k2D) return true;  // no model of the 3D reads yet
+  const model::Layout layout = e.transposed ? model::Layout::Planar : model::Layout::Pixel;
+  const auto texel = [&](int i, int j) { return img.texel(i, j, 0); };
   float want[16];
-  model::quad_result(q, e.transposed ? model::Layout::Planar : model::Layout::Pixel,
-                     [&](int i, int j) { return img.texel(i, j, 0); }, want);
+  if (e.linear()) {
+    // The SSE2 build forms floor from a truncation; exact for every position the contract allows.
+    const model::QuadLinearRead q = model::linear_quad(img.record(), e.sampler, x, y,
+                                                       b == Build::SSE3 ? model::QuadFloor::Trunc : model::QuadFloor::Exact);
+    if (!q.defined) return true;
+    model::linear_quad_result(q, layout, texel, want);
+  } else {
+    const model::QuadRead q = model::nearest_quad(e.sampler, x, y, img.record().sizeF);
+    if (!q.defined) return true;
+    model::quad_result(q, layout, texel, want);
+  }
   if (std::memcmp(want, out, sizeof want) == 0) return true;
   return c.fail(b, "differs from the model\n  model:      " + hex_bits(as_bits(want, 16)) +
                        "\n  this build: " + hex_bits(as_bits(out, 16)));
