@@ -333,10 +333,12 @@ float colour(Input& in) {
 struct Verdict {
   bool in_contract = true;   // the builds agree and the model holds
   bool sse3_apart = false;   // linear clamp beyond the SSE3 build's range: SSE3 may differ
+  bool avx_apart = false;    // row positions whose NaN the AVX build takes from the other operand
   bool loads_nothing = true; // a clamp read whose pixels are all border
   void add(const Verdict& v) {
     in_contract = in_contract && v.in_contract;
     sse3_apart = sse3_apart || v.sse3_apart;
+    avx_apart = avx_apart || v.avx_apart;
     loads_nothing = loads_nothing && v.loads_nothing;
   }
 };
@@ -440,7 +442,7 @@ bool builds_agree(Case& c, const Results& r, const Verdict& v) {
   if (!v.in_contract) return true;
   int first = -1;
   for (int b = 0; b < 3; ++b) {
-    if (!r.have[b] || (b == 0 && v.sse3_apart)) continue;
+    if (!r.have[b] || (b == 0 && v.sse3_apart) || (b == 2 && v.avx_apart)) continue;
     if (first < 0) {
       first = b;
       continue;
@@ -679,15 +681,21 @@ int32_t first_index(Input& in) {
   }
 }
 
-// Pixel positions of a row read: k from n + lane, then + 4.0 per group.
-void row_positions(int32_t n, uint64_t groups, const float start[4], const float step[4], std::vector<float>& x,
-                   std::vector<float>& y) {
+// Pixel positions of a row read: k from n + lane, then + 4.0 per group;
+// the start plus dx x k, with the NaN outcome of the build's operand order:
+// where start and product are both NaN, the SSE builds pass on the
+// product's NaN and the AVX build the start's.
+void row_positions(int32_t n, uint64_t groups, const float start[4], const float step[4], bool start_first,
+                   std::vector<float>& x, std::vector<float>& y) {
+  auto sum = [start_first](float product, float s) {
+    return start_first ? model::nan_add(s, product) : model::nan_add(product, s);
+  };
   float k[4];
   for (int j = 0; j < 4; ++j) k[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(n) + uint32_t(j)));
   for (uint64_t g = 0; g < groups; ++g)
     for (int j = 0; j < 4; ++j) {
-      x.push_back(step[0] * k[j] + start[0]);
-      y.push_back(step[1] * k[j] + start[1]);
+      x.push_back(sum(model::nan_mul(step[0], k[j]), start[0]));
+      y.push_back(sum(model::nan_mul(step[1], k[j]), start[1]));
       k[j] = k[j] + 4.0f;
     }
 }
@@ -705,12 +713,15 @@ bool row_read(Case& c, const TestImage& img, Input& in) {
   step[0] = step_value(in, r.sizeF[0], e.normalized());
   step[1] = in.u8() % 4 ? 0.0f : step_value(in, r.sizeF[1], e.normalized());
   if (outside && in.flag()) step[0] = 0.0f;
-  std::vector<float> x, y;
-  row_positions(n, groups, start, step, x, y);
+  std::vector<float> x, y, x_avx, y_avx;
+  row_positions(n, groups, start, step, false, x, y);
+  row_positions(n, groups, start, step, true, x_avx, y_avx);
   Verdict v;
   for (size_t i = 0; i < x.size(); ++i) {
     const float p[4] = {x[i], y[i], 0.0f, 0.0f};
     v.add(judge(e, r, p));
+    // Positions that differ in a NaN payload: the AVX results may too.
+    v.avx_apart = v.avx_apart || model::bits(x[i]) != model::bits(x_avx[i]) || model::bits(y[i]) != model::bits(y_avx[i]);
   }
   const bool unreadable = v.loads_nothing && groups > 0 && in.flag();
   const bool right = in.flag();
@@ -759,7 +770,9 @@ bool row_read(Case& c, const TestImage& img, Input& in) {
     if (f4 && as_read4 && v.in_contract) {
       for (uint64_t g = 0; g < groups; ++g) {
         alignas(32) float four[16];
-        if (!no_fault(c, b, [&] { host::call_read4(b, f4, rec, &x[4 * g], &y[4 * g], four); })) return false;
+        const std::vector<float>& bx = b == Build::AVX10 ? x_avx : x;
+        const std::vector<float>& by = b == Build::AVX10 ? y_avx : y;
+        if (!no_fault(c, b, [&] { host::call_read4(b, f4, rec, &bx[4 * g], &by[4 * g], four); })) return false;
         for (int k = 0; k < 16; ++k) {
           const float got = e.transposed ? out[k / 4][4 * g + k % 4] : out[0][16 * g + k];
           if (model::bits(got) != model::bits(four[k]))
