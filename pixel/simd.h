@@ -269,6 +269,42 @@ U8_INLINE const uint8_t* gather_address(const uint8_t* data, uint32_t pitch_lo, 
   return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(data) + off);
 }
 
+// ---- 64-bit values of four pixels, two per vector ----------------------------
+// The texel offsets of the four-pixel 3D reads are formed in 64-bit lanes,
+// two pixels a vector, in the pairing of the unsigned 32 x 32 -> 64-bit
+// multiply (which reads int32 lanes 0 and 2): `even` holds pixels 0 and 2,
+// `odd` pixels 1 and 3.
+struct Wide4 {
+  I4 even, odd;
+};
+// Each lane sign-extended to 64 bits, times 4 (a column's byte offset).
+U8_INLINE Wide4 widen_times4(I4 v) {
+  const I4 t = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));  // v0 v2 v1 v3
+  const I4 sign = _mm_srai_epi32(t, 31);
+  return {_mm_slli_epi64(_mm_unpacklo_epi32(t, sign), 2), _mm_slli_epi64(_mm_unpackhi_epi32(t, sign), 2)};
+}
+// Each lane as an unsigned 32-bit number times `factor` (an unsigned 32-bit
+// number in every lane), the full 64-bit product.
+U8_INLINE Wide4 widen_mul_u32(I4 v, I4 factor) {
+  return {_mm_mul_epu32(v, factor), _mm_mul_epu32(_mm_srli_epi64(v, 32), factor)};
+}
+// Lane-wise sum modulo 2^64.
+U8_INLINE Wide4 add_wide(const Wide4& a, const Wide4& b) {
+  return {_mm_add_epi64(a.even, b.even), _mm_add_epi64(a.odd, b.odd)};
+}
+// Pixel K's 64-bit value.
+template <int K>
+U8_INLINE uint64_t wide_lane(const Wide4& w) {
+  const I4 v = K % 2 == 0 ? w.even : w.odd;
+  if constexpr (K < 2) return static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+#if U8_ISA_SSE41
+  else return static_cast<uint64_t>(_mm_extract_epi64(v, 1));
+#else
+  // No 64-bit lane extract before SSE4.1: the high quadword moved down.
+  else return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+#endif
+}
+
 // Four texel words as one vector, lane k = word k (each a load_word result).
 U8_INLINE I4 join_words(I4 w0, I4 w1, I4 w2, I4 w3) {
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(w0, w1), _mm_unpacklo_epi32(w2, w3));

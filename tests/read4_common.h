@@ -1,5 +1,6 @@
 // What the four-pixel 2D read tests share: calling a read through its slot
-// in either layout, the 16 result bits, a description of the call, and an
+// in either layout, the 16 result bits, a description of the call, edge
+// coordinates, a record without a readable constant block, and an
 // image in a sparse mapping whose record can state a row pitch 2^32 larger
 // than the rows really lie apart.
 #pragma once
@@ -7,10 +8,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,30 @@ inline std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
     std::memcpy(&w, img.texel(x, y), 4);
     return w;
   };
+}
+
+// A record whose constant-block pointer lies deep inside unmapped memory:
+// the SSE4.1 and AVX reads must not touch the block at all.
+inline ImageRecord without_constants(const ImageRecord& r) {
+  ImageRecord c = r;
+  c.readConstants = host::unreadable_record(1, 1).data;
+  c.writeConstants = c.readConstants;
+  return c;
+}
+
+// Coordinates at and around every bound of the nearest rule on an axis of
+// size S, and far beyond the image.
+inline std::vector<float> edge_values(float S, bool normalized) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float s = normalized ? 1.0f : S;
+  std::vector<float> v = {0.0f, -0.0f, nan, inf, -inf, s, std::nextafter(s, 0.0f), std::nextafter(s, 2 * s),
+                          -1e-30f, -1e-10f, -std::ldexp(1.0f, -25), -std::ldexp(1.0f, -24), -0.25f, 0.5f,
+                          -0.5f, -0.99999994f, -1.0f, -2.0f, 1.0f, 1.25f, 2.0f, 3.0f, 7.0f, 3e9f, 5e9f,
+                          std::ldexp(1.0f, 31), std::ldexp(1.0f, 40), -std::ldexp(1.0f, 31) - 256.0f,
+                          -std::ldexp(1.0f, 32) - 512.0f, 1e30f, -1e30f};
+  if (!normalized)
+    for (float f : {0.5f, 1.5f, S - 0.5f, S + 0.5f}) v.push_back(f);
+  return v;
 }
 
 // An image in a sparse mapping: row y at data + y * pitch (pitch < 2^32),

@@ -29,9 +29,11 @@ using read4::Bits16;
 using read4::SparseImage;
 using read4::call4;
 using read4::describe;
+using read4::edge_values;
 using read4::kLayouts;
 using read4::layout_name;
 using read4::texels_of;
+using read4::without_constants;
 using u8::ImageRecord;
 
 struct Sampler {
@@ -67,29 +69,7 @@ Bits16 model_bits(const model::QuadRead& q, Layout l, const std::function<uint32
   return bits;
 }
 
-// A record whose constant-block pointer lies deep inside unmapped memory:
-// the SSE4.1 and AVX reads must not touch the block at all.
-ImageRecord without_constants(const ImageRecord& r) {
-  ImageRecord c = r;
-  c.readConstants = host::unreadable_record(1, 1).data;
-  c.writeConstants = c.readConstants;
-  return c;
-}
-
 // ---- coordinates ---------------------------------------------------------------
-// Values at and around every bound of the rule, and far beyond the image.
-std::vector<float> edge_values(float S, bool normalized) {
-  const float s = normalized ? 1.0f : S;
-  std::vector<float> v = {0.0f, -0.0f, kNaN, kInf, -kInf, s, std::nextafter(s, 0.0f), std::nextafter(s, 2 * s),
-                          -1e-30f, -1e-10f, -std::ldexp(1.0f, -25), -std::ldexp(1.0f, -24), -0.25f, 0.5f,
-                          -0.5f, -0.99999994f, -1.0f, -2.0f, 1.0f, 1.25f, 2.0f, 3.0f, 7.0f, 3e9f, 5e9f,
-                          std::ldexp(1.0f, 31), std::ldexp(1.0f, 40), -std::ldexp(1.0f, 31) - 256.0f,
-                          -std::ldexp(1.0f, 32) - 512.0f, 1e30f, -1e30f};
-  if (!normalized)
-    for (float f : {0.5f, 1.5f, S - 0.5f, S + 0.5f}) v.push_back(f);
-  return v;
-}
-
 struct Quad {
   float x[4], y[4];
 };
