@@ -15,6 +15,8 @@
 
 #include "tests/model/model_linear.h"
 #include "tests/model/model_nearest.h"
+#include "tests/model/model_quad3d_linear.h"
+#include "tests/model/model_quad3d_nearest.h"
 #include "tests/model/model_quad_linear.h"
 #include "tests/model/model_quad_nearest.h"
 #include "tests/model/model_store.h"
@@ -431,6 +433,26 @@ bool no_fault(Case& c, Build b, const std::function<void()>& fn) {
   return c.fail(b, buf);
 }
 
+// Lanes of pixels whose NaN the trilinear reads leave open (a NaN weight
+// on two or more axes): only that every channel is NaN is stated.
+uint32_t open_nan_lanes(const Entry& e, const ImageRecord& r, const float* x, const float* y, const float* z) {
+  if (e.geom != Geom::k3D || !e.linear()) return 0;
+  const model::Trilinear4 q = model::trilinear_quad(r, e.sampler, x, y, z, model::QuadFloor::Exact);
+  uint32_t lanes = 0;
+  for (int k = 0; k < 4; ++k)
+    if (q.nan_choice[k])
+      for (int ch = 0; ch < 4; ++ch) lanes |= 1u << (e.transposed ? 4 * ch + k : 4 * k + ch);
+  return lanes;
+}
+
+bool same_lanes(const float* a, const float* b, int n, uint32_t open_nan) {
+  for (int i = 0; i < n; ++i) {
+    const bool loose = (open_nan >> i) & 1;
+    if (loose ? std::isnan(a[i]) != std::isnan(b[i]) : model::bits(a[i]) != model::bits(b[i])) return false;
+  }
+  return true;
+}
+
 // Results of every build that has the entry; compares them where they
 // must agree.
 struct Results {
@@ -438,7 +460,7 @@ struct Results {
   bool have[3] = {false, false, false};
 };
 
-bool builds_agree(Case& c, const Results& r, const Verdict& v) {
+bool builds_agree(Case& c, const Results& r, const Verdict& v, uint32_t open_nan = 0) {
   if (!v.in_contract) return true;
   int first = -1;
   for (int b = 0; b < 3; ++b) {
@@ -447,7 +469,11 @@ bool builds_agree(Case& c, const Results& r, const Verdict& v) {
       first = b;
       continue;
     }
-    if (r.bits[b] != r.bits[first])
+    const bool same = open_nan ? same_lanes(reinterpret_cast<const float*>(r.bits[b].data()),
+                                            reinterpret_cast<const float*>(r.bits[first].data()),
+                                            static_cast<int>(r.bits[b].size()), open_nan)
+                               : r.bits[b] == r.bits[first];
+    if (!same)
       return c.fail(static_cast<Build>(b), std::string("differs from the ") + host::build_name(static_cast<Build>(first)) +
                                                " build\n  " + host::build_name(static_cast<Build>(first)) + ": " +
                                                hex_bits(r.bits[first]) + "\n  this build: " + hex_bits(r.bits[b]));
@@ -566,25 +592,36 @@ Verdict judge_quad(const Entry& e, const ImageRecord& r, const QuadCoords& q, in
   return v;
 }
 
-// The model's 16 lanes of a 2D four-pixel read (lanes 0-3 of q).
-bool quad_model(Case& c, Build b, const TestImage& img, const float* x, const float* y, const float out[16]) {
+// The model's 16 lanes of a four-pixel read.
+bool quad_model(Case& c, Build b, const TestImage& img, const QuadCoords& p, const float out[16]) {
   const Entry& e = c.e;
-  if (e.geom != Geom::k2D) return true;  // no model of the 3D reads yet
+  const ImageRecord& r = img.record();
   const model::Layout layout = e.transposed ? model::Layout::Planar : model::Layout::Pixel;
-  const auto texel = [&](int i, int j) { return img.texel(i, j, 0); };
+  // The SSE2 build forms floor from a truncation; exact for every position the contract allows.
+  const model::QuadFloor floor = b == Build::SSE3 ? model::QuadFloor::Trunc : model::QuadFloor::Exact;
   float want[16];
-  if (e.linear()) {
-    // The SSE2 build forms floor from a truncation; exact for every position the contract allows.
-    const model::QuadLinearRead q = model::linear_quad(img.record(), e.sampler, x, y,
-                                                       b == Build::SSE3 ? model::QuadFloor::Trunc : model::QuadFloor::Exact);
+  if (e.geom == Geom::k3D && e.linear()) {
+    const model::Trilinear4 q = model::trilinear_quad(r, e.sampler, p.x, p.y, p.z, floor);
     if (!q.defined) return true;
-    model::linear_quad_result(q, layout, texel, want);
+    model::trilinear_result(q, layout, [&](int i, int j, int k) { return img.texel(i, j, k); }, want);
+  } else if (e.geom == Geom::k3D) {
+    const model::Quad3dRead q = model::nearest_quad3d(e.sampler, p.x, p.y, p.z, r.sizeF, r.rowPitch, r.slicePitch);
+    if (!q.defined) return true;
+    model::quad3d_result(q, layout, [&](uint64_t offset) {
+      uint32_t w;
+      std::memcpy(&w, r.data + offset, 4);
+      return w;
+    }, want);
+  } else if (e.linear()) {
+    const model::QuadLinearRead q = model::linear_quad(r, e.sampler, p.x, p.y, floor);
+    if (!q.defined) return true;
+    model::linear_quad_result(q, layout, [&](int i, int j) { return img.texel(i, j, 0); }, want);
   } else {
-    const model::QuadRead q = model::nearest_quad(e.sampler, x, y, img.record().sizeF);
+    const model::QuadRead q = model::nearest_quad(e.sampler, p.x, p.y, r.sizeF);
     if (!q.defined) return true;
-    model::quad_result(q, layout, texel, want);
+    model::quad_result(q, layout, [&](int i, int j) { return img.texel(i, j, 0); }, want);
   }
-  if (std::memcmp(want, out, sizeof want) == 0) return true;
+  if (same_lanes(want, out, 16, open_nan_lanes(e, r, p.x, p.y, p.z))) return true;
   return c.fail(b, "differs from the model\n  model:      " + hex_bits(as_bits(want, 16)) +
                        "\n  this build: " + hex_bits(as_bits(out, 16)));
 }
@@ -609,11 +646,11 @@ bool quad_read(Case& c, const TestImage& img, Input& in) {
           else host::call_read4(b, f, rec, q.x, q.y, out);
         }))
       return false;
-    if (v.in_contract && !quad_model(c, b, img, q.x, q.y, out)) return false;
+    if (v.in_contract && !quad_model(c, b, img, q, out)) return false;
     res.bits[static_cast<int>(b)] = as_bits(out, 16);
     res.have[static_cast<int>(b)] = true;
   }
-  return builds_agree(c, res, v);
+  return builds_agree(c, res, v, open_nan_lanes(e, r, q.x, q.y, q.z));
 }
 
 // ---- eight-pixel reads ----------------------------------------------------------------
