@@ -12,8 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pixel/record.h"
-#include "tables/tables.h"
+#include <unorm8_rgba.h>
 
 namespace {
 
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
   const char* build = best_build();
   char name[64];
   std::snprintf(name, sizeof name, "__FunctionTableTransposed_%s", build);
-  auto* table = static_cast<const u8::EntryPoint*>(dlsym(lib, name));
+  auto* table = static_cast<const EntryPoint*>(dlsym(lib, name));
   if (!table) {
     std::fprintf(stderr, "%s not found\n", name);
     return 1;
@@ -63,17 +62,16 @@ int main(int argc, char** argv) {
   std::printf("processor runs the %s build; using %s\n", build, name);
 
   static ConstantBlock rc, wc;
-  namespace b = u8::constant_bits;
-  rc.put(u8::rc::inv255, b::inv255);
-  rc.put(u8::rc::byteMask, b::byteMask);
-  rc.put(u8::rc::halfTexel, b::halfTexel);
-  rc.put(u8::rc::unitStep, b::unitStep);
-  rc.put(u8::rc::rintThreshold, b::rintThreshold);
-  rc.put(u8::rc::laneIndex, 0, 1, 2, 3);
-  rc.put(u8::rc::groupStep, b::groupStep);
-  wc.put(u8::wc::scale255, b::scale255);
-  wc.put(u8::wc::unitClamp, b::unitClamp);
-  wc.put(u8::wc::absMask, b::absMask);
+    rc.put(UNORM8_RC_INV255, UNORM8_INV255_BITS);
+  rc.put(UNORM8_RC_BYTE_MASK, UNORM8_BYTE_MASK_BITS);
+  rc.put(UNORM8_RC_HALF_TEXEL, UNORM8_HALF_TEXEL_BITS);
+  rc.put(UNORM8_RC_UNIT_STEP, UNORM8_UNIT_STEP_BITS);
+  rc.put(UNORM8_RC_RINT_THRESHOLD, UNORM8_RINT_THRESHOLD_BITS);
+  rc.put(UNORM8_RC_LANE_INDEX, 0, 1, 2, 3);
+  rc.put(UNORM8_RC_GROUP_STEP, UNORM8_GROUP_STEP_BITS);
+  wc.put(UNORM8_WC_SCALE255, UNORM8_SCALE255_BITS);
+  wc.put(UNORM8_WC_UNIT_CLAMP, UNORM8_UNIT_CLAMP_BITS);
+  wc.put(UNORM8_WC_ABS_MASK, UNORM8_ABS_MASK_BITS);
 
   // A 4 x 3 image: red rises along x, green along y.
   const int width = 4, height = 3;
@@ -87,7 +85,7 @@ int main(int argc, char** argv) {
       t[3] = 255;
     }
 
-  u8::ImageRecord rec{};
+  ImageRecord rec{};
   for (int a = 0; a < 4; ++a) {
     const int size = a == 0 ? width : a == 1 ? height : 1;
     rec.maxIndex[a] = size - 1;
@@ -102,8 +100,7 @@ int main(int argc, char** argv) {
   // Integer-coordinate float reads: slot = block base + SamplerIndex, with
   // SamplerIndex 1 = unnormalized, nearest, clamp. A single read takes the
   // record and one coordinate vector and returns the pixel in xmm0.
-  using ReadFi = __m128 (*)(const u8::ImageRecord*, __m128i);
-  auto read = reinterpret_cast<ReadFi>(table[u8::transposed::read_2d_fi + 1]);
+  auto read = reinterpret_cast<unorm8_read_fi>(table[UNORM8_T_READ_2D_FI + UNORM8_CLAMP]);
   const int coords[][2] = {{0, 0}, {3, 0}, {1, 2}, {4, 1}, {-1, 0}};
   for (const auto& c : coords) {
     alignas(16) float px[4];

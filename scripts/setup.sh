@@ -2,7 +2,8 @@
 # Installs the build and test dependencies (Debian packages) that are missing.
 set -euo pipefail
 need=()
-for p in cmake ninja-build g++ clang libgtest-dev libbenchmark-dev binutils; do
+# libclang-rt-dev: clang's sanitizer and libFuzzer runtimes (scripts/harden.sh).
+for p in cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libbenchmark-dev binutils; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -243,7 +243,8 @@ TEST_P(ReadArray, RandomRunsAreFourPixelReadsAtTheCarriedIndices) {
       for (int i = 0; i < 12; ++i) {
         RowRun run{"random run", s, 0, 1 + rng() % 40, {0, 0}, {0, 0}, false};
         const int32_t bases[] = {0, -kTwo24, kTwo24 - 20, kMax - 30};
-        run.n = bases[rng() % 4] + static_cast<int32_t>(rng() % 40) - 10;
+        // Wrapping, as the entries' own n + lane does: near kMax the sum passes 2^31 - 1.
+        run.n = static_cast<int32_t>(static_cast<uint32_t>(bases[rng() % 4]) + static_cast<uint32_t>(rng() % 40) - 10u);
         // Start such that pixel index n lands near the image: x0 = c - dx * n.
         for (int a = 0; a < 2; ++a) {
           const float S = a == 0 ? static_cast<float>(sh.w) : static_cast<float>(sh.h);

@@ -1,11 +1,11 @@
 // Unnormalized linear row reads (samplers 17 clamp and 18 clamp_edge) of the
-// SSE builds, through the library's probe of the same code, compiled per
-// build (the table entries are defined once every path exists). The probe
-// computes whole-run zero fills, zero-step runs, the general path and the
-// fixed-row path for real, and stores the run values it hands a horizontal
-// or sloped run instead of computing it. Every run is compared bit for bit
-// with the model: the values, the path chosen, and for the paths computed
-// here every stored word; images and outputs sit against guard pages.
+// SSE builds. Most tests go through a probe of the same code, compiled per
+// build, whose horizontal and sloped runs store the run values they were
+// handed instead of computing the run: the set-up and path choice are held
+// to the model value by value, and the whole-run zero fill, zero-step run,
+// general path and fixed-row path word by word. The table entries, with
+// every path, are held to the whole family model on random runs of every
+// kind. Images and outputs sit against guard pages.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "tables/tables.h"
 #include "tests/host/host.h"
-#include "tests/model/model_row_linear.h"
+#include "tests/model/model_row_linear_family.h"
 #include "tests/row_output.h"
 
 extern "C" {
@@ -125,14 +126,17 @@ model::Texel texels_of(const host::Image& img) {
 
 // One run in every SSE build and layout against the model; returns the
 // path the model took.
-LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flush_right = true) {
+LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flush_right = true,
+                        const ImageRecord* rec = nullptr) {
+  if (!rec) rec = img.record();
   const model::Texel texel = texels_of(img);
   LinearRowPath path = LinearRowPath::General;
   for (Build b : kSseBuilds) {
     if (!host::cpu_supports(b)) continue;
     for (bool transposed : {false, true}) {
-      const model::LinearRowContext c{*img.record(), transposed ? model::Layout::Planar : model::Layout::Pixel,
-                                      row_build(b), texel};
+      model::LinearRowContext c{*rec, transposed ? model::Layout::Planar : model::Layout::Pixel, row_build(b),
+                                texel};
+      std::memcpy(&c.block_inv255, rec->readConstants + u8::rc::inv255, 4);
       model::LinearRowOut want;
       const model::LinearRowRun m = model::model_linear_row(c, r.sampler, r.n, r.count, r.start, r.step, want);
       path = m.path;
@@ -141,7 +145,7 @@ LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flu
         for (uint64_t g = 0; g < m.G; ++g) std::copy(v.begin(), v.end(), want.begin() + 16 * g);
       }
       Output o(transposed, m.G, output_flush_right);
-      if (!call(b, transposed, img.record(), r, o)) return path;
+      if (!call(b, transposed, rec, r, o)) return path;
       for (uint64_t i = 0; i < want.size(); ++i) {
         const uint32_t got = stored(o, i / 16, i % 16), exp = model::bits(want[i]);
         if (got != exp) {
@@ -282,6 +286,27 @@ TEST(LinearRowReadSse, RandomRunsMatchTheModelAndStayInside) {
   }
 }
 
+// ---- the host block's inv255 ---------------------------------------------------
+// With inv255 = 1/256 in the block the SSE2 build scales every texel of the
+// general and fixed-row paths by it, and the four-pixel read of its edge
+// groups too; the SSE4.1 build keeps its own 1/255 in all of them.
+TEST(LinearRowReadSse, InlinePathsTakeTheScaleOfTheirBuild) {
+  alignas(16) uint8_t block[512];
+  std::memcpy(block, host::read_constants() - 128, sizeof block);
+  const float quarter_byte[4] = {1.0f / 256, 1.0f / 256, 1.0f / 256, 1.0f / 256};
+  std::memcpy(block + 128 + u8::rc::inv255, quarter_byte, 16);
+  const host::Image img(12, 6);
+  ImageRecord rec = *img.record();
+  rec.readConstants = block + 128;
+  const RowRun cases[] = {
+      run(17, 0, 40, -6.3f, -4.1f, 0.55f, 0.45f),  // general
+      run(18, 0, 40, -6.3f, -4.1f, 0.55f, 0.45f),
+      run(17, 0, 24, -9.0f, 2.75f, 1.25f, 0.0f),   // fixed row
+      run(18, 0, 24, 14.0f, 2.75f, -1.75f, 0.0f),
+  };
+  for (const RowRun& r : cases) check_run(img, r, true, &rec);
+}
+
 // ---- loads nothing ----------------------------------------------------------------
 TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
   const ImageRecord rec = host::unreadable_record(8, 6);
@@ -343,6 +368,78 @@ TEST(LinearRowReadSse, NoGroupNoStore) {
         for (int i = 0; i < 16; ++i) EXPECT_EQ(stored(o, 0, i), 0xA5A5A5A5u) << describe(b, transposed, r);
       }
   }
+}
+
+// ---- the table entries ------------------------------------------------------------
+// Slots 530/531 (plain) and 2580/2581 (transposed) of the SSE tables hold
+// the family, which computes every kind of run as the whole model does.
+EntryPoint entry(Build b, int sampler, bool transposed) {
+  return transposed ? host::transposed_slot(b, u8::transposed::read_array_2d_ff + sampler)
+                    : host::plain_slot(b, u8::plain::read_array_2d_ff + sampler);
+}
+
+TEST(LinearRowReadSse, EntriesComputeEveryKindOfRunAsTheModel) {
+  std::mt19937 rng(1226);
+  const host::Image images[] = {host::Image(8, 6), host::Image(17, 5, 1, host::Placement::RowPerPage),
+                                host::Image(3, 9, 1, host::Placement::FlushLeft)};
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](int k) { return static_cast<int>(rng() % k); };
+  const float fractions[] = {0.0f, 0.25f, 0.5f, 0.75f};
+  for (const host::Image& img : images) {
+    const model::Texel texel = texels_of(img);
+    for (int i = 0; i < 300; ++i) {
+      auto coord = [&](int size) {
+        return pick(4) ? std::floor(uni(-8.0f, size + 8.0f)) + fractions[pick(4)] : uni(-8.0f, size + 8.0f);
+      };
+      auto step = [&] { return pick(4) ? float(pick(9) - 4) : uni(-3.0f, 3.0f); };
+      const float dx = step(), dy = pick(2) ? 0.0f : step();
+      const RowRun r = run(pick(2) ? 17 : 18, pick(80) - 40, pick(48), coord(img.width()), coord(img.height()), dx, dy);
+      for (Build b : kSseBuilds) {
+        if (!host::cpu_supports(b)) continue;
+        for (bool transposed : {false, true}) {
+          model::LinearRowContext c{*img.record(), transposed ? model::Layout::Planar : model::Layout::Pixel,
+                                    row_build(b), texel};
+          model::LinearRowOut want;
+          const model::LinearRowRun m = model::model_linear_row(c, r.sampler, r.n, r.count, r.start, r.step, want,
+                                                                model::linear_row_family_paths());
+          Output o(transposed, m.G, i % 2 == 0);
+          const V4 start{r.start[0], r.start[1], 0.0f, 0.0f}, stp{r.step[0], r.step[1], 0.0f, 0.0f};
+          const EntryPoint e = entry(b, r.sampler, transposed);
+          uintptr_t fault = 0;
+          ASSERT_TRUE(host::runs_without_fault(
+              [&] {
+                const int32_t ret =
+                    transposed ? reinterpret_cast<host::RowReadTransposed>(e)(img.record(), r.n, r.count, start, stp,
+                                                                              o.plane(0), o.plane(1), o.plane(2),
+                                                                              o.plane(3))
+                               : reinterpret_cast<host::RowReadPlain>(e)(img.record(), r.n, r.count, start, stp,
+                                                                         o.plane(0));
+                EXPECT_EQ(ret, 0);
+              },
+              &fault))
+              << "access at 0x" << std::hex << fault << ": " << describe(b, transposed, r);
+          for (uint64_t k = 0; k < want.size(); ++k)
+            if (stored(o, k / 16, k % 16) != model::bits(want[k])) {
+              ADD_FAILURE() << describe(b, transposed, r) << " (" << model::path_name(m.path) << "): group " << k / 16
+                            << " word " << k % 16 << ": 0x" << std::hex << stored(o, k / 16, k % 16) << " != 0x"
+                            << model::bits(want[k]);
+              break;
+            }
+        }
+      }
+    }
+  }
+}
+
+TEST(LinearRowReadSse, SlotsHoldTheFamily) {
+  for (Build b : kSseBuilds)
+    for (int sampler : {17, 18})
+      for (bool transposed : {false, true}) {
+        const std::string name = std::string("__read_array_2d_ff_unnormalized_linear_") +
+                                 (sampler == 17 ? "clamp" : "clamp_edge") + (transposed ? "_transposed" : "") +
+                                 "_unorm8_rgba_" + host::build_name(b);
+        EXPECT_TRUE(host::has_name(entry(b, sampler, transposed), name)) << name;
+      }
 }
 
 }  // namespace

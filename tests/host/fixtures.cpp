@@ -65,7 +65,8 @@ struct ConstantBlock {
 const uint8_t* read_constants() {
   static const uint8_t* p = [] {
     using namespace u8;
-    auto* b = new ConstantBlock;
+    static ConstantBlock block;  // lives as long as the process
+    ConstantBlock* const b = &block;
     b->set(rc::inv255, constant_bits::inv255);
     b->set(rc::byteMask, constant_bits::byteMask);
     b->set(rc::halfTexel, constant_bits::halfTexel);
@@ -81,7 +82,8 @@ const uint8_t* read_constants() {
 const uint8_t* write_constants() {
   static const uint8_t* p = [] {
     using namespace u8;
-    auto* b = new ConstantBlock;
+    static ConstantBlock block;  // lives as long as the process
+    ConstantBlock* const b = &block;
     b->set(wc::scale255, constant_bits::scale255);
     b->set(wc::unitClamp, constant_bits::unitClamp);
     b->set(wc::absMask, constant_bits::absMask);

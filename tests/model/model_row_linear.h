@@ -49,7 +49,7 @@ inline const char* path_name(LinearRowPath p) {
 struct LinearRowRun {
   int sampler = 17;
   int32_t n = 0;
-  uint64_t G = 0;
+  uint64_t count = 0, G = 0;
   float s[4] = {}, step[4] = {};
   int32_t last_index = 0;
   bool x_constant = false, y_constant = false;
@@ -81,6 +81,7 @@ inline LinearRowRun linear_row_setup(const u8::ImageRecord& r, int sampler, int3
   LinearRowRun run;
   run.sampler = sampler;
   run.n = n;
+  run.count = count;
   run.G = (count + 3) >> 2;
   run.last_index = wrap_add(n, static_cast<int32_t>(static_cast<uint32_t>(count) - 1u));
   for (int l = 0; l < 4; ++l) run.step[l] = step[l];
@@ -157,8 +158,9 @@ struct LinearRowContext {
   Layout layout;
   RowBuild build;
   const Texel& texel;
-  // The conversion scale of the inline paths and the host block's inv255.
-  float scale() const { return build == RowBuild::SSE41 ? from_bits(0x3B808081u) : inv255(); }
+  float block_inv255 = inv255();  // the host block's entry (the single reads' model takes the stated value)
+  // The conversion scale of the inline paths.
+  float scale() const { return build == RowBuild::SSE41 ? from_bits(0x3B808081u) : block_inv255; }
 };
 
 using LinearRowOut = std::vector<float>;  // 16 floats per group
@@ -183,7 +185,7 @@ inline void model_edge_group(const LinearRowContext& c, int sampler, LinearRowOu
                              const float y[4]) {
   const QuadLinearRead q =
       linear_quad(c.r, sampler, x, y, c.build == RowBuild::SSE3 ? QuadFloor::Trunc : QuadFloor::Exact);
-  linear_quad_result(q, c.layout, c.texel, &out[16 * g], inv255(), c.scale());
+  linear_quad_result(q, c.layout, c.texel, &out[16 * g], c.block_inv255, c.scale());
 }
 // The single read of the sampler at (x, y).
 inline void model_single(const LinearRowContext& c, int sampler, float x, float y, float rgba[4]) {

@@ -1,0 +1,16 @@
+// __read_array_2d_ff_unnormalized_linear_clamp and ..._clamp_edge (samplers
+// 17 and 18), both layouts, SSE builds: the run set-up and path choice of
+// rows/linear_row_read.h with the horizontal runs (rows/linear_row_horizontal.h)
+// and sloped runs (rows/linear_row_sloped.h) as its policies. The AVX build
+// computes these runs by another algorithm and defines them elsewhere.
+#include "rows/linear_row_horizontal.h"
+#include "rows/linear_row_read.h"
+#include "rows/linear_row_sloped.h"
+
+#if !U8_ISA_AVX
+using namespace u8;
+using namespace u8::U8_NS;
+
+U8_ROW_READ_ENTRIES(17, unnormalized_linear_clamp, linear_row_read)
+U8_ROW_READ_ENTRIES(18, unnormalized_linear_clamp_edge, linear_row_read)
+#endif
