@@ -1,11 +1,13 @@
-// The interior segment of the horizontal unnormalized linear row reads (y
-// step 0, integral x step, constant weights), every build, both layouts and
-// both address modes, through a probe compiled per build that runs the row
-// tests and the passes from a given first group: every loop kind (pair
-// read, sliding window, texel-pair loop and their texel-centre forms) in
-// both directions, on both rows, held bit for bit against the model, with
-// the groups taken, on images whose rows end and begin at guard pages and
-// on outputs that end at one.
+// The horizontal runs of the unnormalized linear row reads (y step 0,
+// integral x step, constant weights). Their interior segment, every build,
+// both layouts and both address modes, through a probe compiled per build
+// that runs the row tests and the passes from a given first group: every
+// loop kind (pair read, sliding window, texel-pair loop and their
+// texel-centre forms) in both directions, on both rows, held bit for bit
+// against the model with the groups taken. Whole runs in the SSE builds,
+// through a probe of the row-read set-up and through the table slots:
+// every stretch against the model. Images whose rows end and begin at
+// guard pages, outputs that end at one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -270,28 +272,35 @@ struct RunCase {
   int32_t dx;
 };
 
-// One run through the probe, every group against the model, the output
-// exactly G groups long against a guard page.
+// One run through the probe and through the table slot of the same
+// member, every group of each against the model, the output exactly G
+// groups long against a guard page.
 void check_run(Build b, const host::Image& img, bool transposed, bool edge, const RunCase& c, const std::string& what) {
   const uint64_t G = (c.count + 3) >> 2;
-  const Output o(transposed, G);
-  const u8::EntryPoint e = kRunProbes[static_cast<int>(b)][transposed][edge];
-  const V4 start = {c.x0, c.y0, 0.0f, 0.0f}, step = {static_cast<float>(c.dx), 0.0f, 0.0f, 0.0f};
-  int32_t ret = -1;
-  if (transposed)
-    ret = reinterpret_cast<host::RowReadTransposed>(e)(img.record(), c.n, c.count, start, step, o.plane(0), o.plane(1),
-                                                       o.plane(2), o.plane(3));
-  else
-    ret = reinterpret_cast<host::RowReadPlain>(e)(img.record(), c.n, c.count, start, step, o.plane(0));
-  ASSERT_EQ(ret, 0) << what;
-  const auto m = model::horizontal_run(*img.record(), edge ? 18 : 17, c.n, c.count, c.x0, c.y0, c.dx, transposed,
+  const int sampler = edge ? 18 : 17;
+  const auto m = model::horizontal_run(*img.record(), sampler, c.n, c.count, c.x0, c.y0, c.dx, transposed,
                                        b == Build::SSE3 ? model::QuadFloor::Trunc : model::QuadFloor::Exact,
                                        [&](int32_t x, int32_t y) { return bytes_at(img, x, y); });
-  for (uint64_t g = 0; g < G; ++g)
-    for (int p = 0; p < 4; ++p)
-      for (int ch = 0; ch < 4; ++ch)
-        ASSERT_EQ(o.at(g, p, ch), model::bits(m.groups[g][4 * p + ch]))
-            << what << ": group " << g << " pixel " << p << " channel " << ch;
+  const V4 start = {c.x0, c.y0, 0.0f, 0.0f}, step = {static_cast<float>(c.dx), 0.0f, 0.0f, 0.0f};
+  const u8::EntryPoint probe = kRunProbes[static_cast<int>(b)][transposed][edge];
+  const u8::EntryPoint slot = transposed ? host::transposed_slot(b, u8::transposed::read_array_2d_ff + sampler)
+                                         : host::plain_slot(b, u8::plain::read_array_2d_ff + sampler);
+  for (const u8::EntryPoint e : {probe, slot}) {
+    const char* via = e == probe ? " (probe)" : " (table slot)";
+    const Output o(transposed, G);
+    int32_t ret = -1;
+    if (transposed)
+      ret = reinterpret_cast<host::RowReadTransposed>(e)(img.record(), c.n, c.count, start, step, o.plane(0),
+                                                         o.plane(1), o.plane(2), o.plane(3));
+    else
+      ret = reinterpret_cast<host::RowReadPlain>(e)(img.record(), c.n, c.count, start, step, o.plane(0));
+    ASSERT_EQ(ret, 0) << what << via;
+    for (uint64_t g = 0; g < G; ++g)
+      for (int p = 0; p < 4; ++p)
+        for (int ch = 0; ch < 4; ++ch)
+          ASSERT_EQ(o.at(g, p, ch), model::bits(m.groups[g][4 * p + ch]))
+              << what << via << ": group " << g << " pixel " << p << " channel " << ch;
+  }
 }
 
 std::string describe_run(const RunCase& c, bool transposed, bool edge, int width) {
