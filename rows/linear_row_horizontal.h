@@ -413,7 +413,14 @@ struct HorizontalRun {
       c = wrap_add(c, step);
     }
     if (g == G) return;
-    if (Forward ? hi(c) < W : lo(c) >= 0) {
+    // A group whose four pixels fit inside the image spans 3 * |dx| + e < W
+    // columns. Testing that too costs nothing in range, and keeps a step so
+    // large that 3 * dx wraps in 32 bits (its far pixels then lie beyond
+    // +-2^31) from passing the far-side test with a wrapped column and
+    // sending the loops to load far outside the image; the group goes to
+    // the four-pixel read instead, as the exact columns say it should.
+    const bool fits = 3 * (dx < 0 ? -int64_t{dx} : int64_t{dx}) + e < W;
+    if (fits && (Forward ? hi(c) < W : lo(c) >= 0)) {
       const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, G, dx, run.x_centre,
                                                                 run.y_centre, lane<1>(run.i0), run.r1(),
                                                                 splat(run.wx), splat(run.wy));

@@ -228,6 +228,31 @@ TEST_P(HorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst)
   }
 }
 
+// A host block whose inv255 is 1/256 shows where each conversion takes its
+// scale from: the loops that blend bytes and the plain sliding window's
+// first texel of each pass take the block's, the SSE4.1 and AVX builds'
+// other conversions their own 1/255, the SSE2 build the block's throughout.
+TEST_P(HorizontalSegment, EachConversionTakesItsScaleWhereItsLoopDoes) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(40, 2);
+  img.fill([](int x, int y, int) { return hashed_texel(x, y); });
+  alignas(16) static uint8_t block[1024];
+  std::memcpy(block, host::read_constants() - 512, sizeof block);
+  const float quarter = 1.0f / 256.0f;
+  for (int k = 0; k < 4; ++k) std::memcpy(block + 512 + u8::rc::inv255 + 4 * k, &quarter, 4);
+  img.mutable_record()->readConstants = block + 512;
+  for (int32_t dx : {1, -1, 2, -2, 3, -3})
+    for (bool x_centre : {false, true})
+      for (bool t : {false, true}) {
+        model::HorizontalSegment s{0, 6, dx > 0 ? 1 : 38, dx, x_centre, false, 0, 1, x_centre ? 0.0f : 0.375f,
+                                   0.625f, t, false};
+        s.block_inv255 = quarter;
+        s.sse2_build = b == Build::SSE3;
+        check_segment(b, img, s, describe(s, 40));
+      }
+}
+
 // ---- whole horizontal runs through the row-read set-up --------------------------
 using V4 = __attribute__((vector_size(16))) float;
 // [SSE build][transposed][clamp_edge]
@@ -332,6 +357,25 @@ TEST_P(HorizontalRun, NamedRunsMatchTheModel) {
   for (const RunCase& c : kRunCases)
     for (bool t : {false, true})
       for (bool edge : {false, true}) check_run(b, img, t, edge, c, describe_run(c, t, edge, 16));
+}
+
+// Steps beyond the image's size whose 3 * dx wraps in 32 bits to 128
+// (-128): the first group's far column would pass for one inside an image
+// 200 texels wide. Pixel 0 is inside, the others beyond the image (pixels
+// 2 and 3 beyond 2^31); the group is the four-pixel read's, and nothing
+// outside the image is loaded.
+TEST_P(HorizontalRun, WrappingStepsLoadNothingOutside) {
+  const Build b = GetParam();
+  HOST_REQUIRE_BUILD(b);
+  host::Image img(200, 3, 1, host::Placement::RowPerPage);
+  img.fill([](int x, int y, int) { return hashed_texel(x, y); });
+  const RunCase cases[] = {{0, 1, 0.75f, 1.5f, 1431655808}, {0, 1, 199.75f, 1.5f, -1431655808}};
+  for (const RunCase& c : cases)
+    for (bool t : {false, true})
+      for (bool edge : {false, true}) {
+        const std::string what = describe_run(c, t, edge, 200);
+        EXPECT_TRUE(host::runs_without_fault([&] { check_run(b, img, t, edge, c, what); })) << what;
+      }
 }
 
 // The SSE builds only: the AVX build's row reads are another algorithm.

@@ -5,7 +5,7 @@
 //
 // Values of one channel on the row of a pass (L, R the bytes of a pixel's
 // left and right texel, T the one texel of a texel-centre x axis):
-//   step 2 or -2 and every step but +-1, +-2, x off centre:
+//   every step but +-1, x off centre:
 //                                ((R - L) * wx + L) * 1/255  (bytes, scaled once)
 //   step 1 or -1, x off centre:  (R' - L') * wx + L', texels converted first
 //   x on a texel centre:         T * 1/255
@@ -32,6 +32,12 @@ struct HorizontalSegment {
   int32_t top, bottom;  // the run's two rows (bottom = top on a y centre)
   float wx, wy;
   bool transposed, clamp_edge;
+  // Where each conversion takes 1/255 from: the host block's inv255 (this
+  // value) in the loops that blend bytes, for the first texel of each pass
+  // of the plain sliding window, and in every conversion of the SSE2 build;
+  // the SSE4.1 build's other conversions use the literal.
+  float block_inv255 = from_bits(0x3B808081u);
+  bool sse2_build = false;
 };
 
 struct HorizontalSegmentResult {
@@ -82,10 +88,17 @@ inline HorizontalSegmentResult horizontal_segment(const HorizontalSegment& s, in
       }
       return static_cast<float>(texel(static_cast<int32_t>(c), r)[ch]);
     };
-    if (s.x_centre) return byte(left) * inv255;
+    const float conv = s.sse2_build ? s.block_inv255 : inv255;
+    if (s.x_centre) return byte(left) * conv;
     const float L = byte(left), R = byte(left + 1);
-    if (sliding) return lerp(L * inv255, R * inv255, s.wx);
-    return lerp(L, R, s.wx) * inv255;
+    if (sliding) {
+      // The plain form carries pixel 0's far-side texel of the first group
+      // (forward its left, backward its right texel), converted by the block.
+      const bool carried = !s.transposed && g == s.gs && p == 0;
+      const float Ls = carried && dx > 0 ? s.block_inv255 : conv, Rs = carried && dx < 0 ? s.block_inv255 : conv;
+      return lerp(L * Ls, R * Rs, s.wx);
+    }
+    return lerp(L, R, s.wx) * s.block_inv255;
   };
 
   HorizontalSegmentResult res;
