@@ -107,9 +107,10 @@ U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
       next();
     } while (g < G && !(forward ? t.far_forward : t.far_backward));
   }
-  for (; g < G; next()) {
+  while (g < G) {
     if (kClampMode && (t.left_outside | t.right_outside) == 0xF) return zero_groups(out, g, G);
     edge_group<S, L>(run, out, g, x, y);
+    next();
   }
 }
 

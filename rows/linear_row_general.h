@@ -47,16 +47,20 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
     k = group_k_next(run, k);
   };
   if constexpr (address_mode(S) == kClampEdge) {
-    for (; g < G; next()) store_group(out, g, general_group<L>(r, footprints(), false));
+    while (g < G) {
+      store_group(out, g, general_group<L>(r, footprints(), false));
+      next();
+    }
     return;
   }
   QuadFootprints q;
   // Leading zeros.
-  for (;; next()) {
+  while (true) {
     if (g >= G) return;
     q = footprints();
     if (outside_pixels(q) != 0xF) break;
     zero_groups(out, g, g + 1);
+    next();
   }
   // Leading border groups.
   while (any_border_texel(q)) {

@@ -37,19 +37,6 @@ struct SegmentEnd {
   int32_t c;
 };
 
-// Group g as stored, read back by a bottom pass: 64 bytes of RGBA pixels,
-// or 16 bytes in each of the four channel planes.
-template <Layout L>
-U8_INLINE Quad load_group(const RowOutput<L>& out, uint64_t g) {
-  if constexpr (L == Layout::Pixel) {
-    const float* p = out.pixels + 16 * g;
-    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
-  } else {
-    return quad_of(_mm_load_ps(out.r + 4 * g), _mm_load_ps(out.g + 4 * g), _mm_load_ps(out.b + 4 * g),
-                   _mm_load_ps(out.a + 4 * g));
-  }
-}
-
 namespace hrow {
 
 U8_INLINE int32_t wrap_add(int32_t a, int32_t b) {

@@ -99,6 +99,19 @@ U8_INLINE void store_group(const RowOutput<L>& out, uint64_t g, const Quad& q) {
   }
 }
 
+// Group g as stored, read back (the bottom pass of a two-pass blend reads
+// what the top pass stored there).
+template <Layout L>
+U8_INLINE Quad load_group(const RowOutput<L>& out, uint64_t g) {
+  if constexpr (L == Layout::Pixel) {
+    const float* p = out.pixels + 16 * g;
+    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
+  } else {
+    return quad_of(_mm_load_ps(out.r + 4 * g), _mm_load_ps(out.g + 4 * g), _mm_load_ps(out.b + 4 * g),
+                   _mm_load_ps(out.a + 4 * g));
+  }
+}
+
 // One RGBA pixel p in every pixel of a group: spread as per_pixel spreads
 // a per-pixel value in the other layout (planes: channel c in every lane of
 // plane c; pixels: p four times).

@@ -30,19 +30,6 @@
 namespace u8 {
 namespace U8_NS {
 
-// Group g of the output as stored, for the bottom pass's read-back of what
-// the top pass stored there.
-template <Layout L>
-U8_INLINE Quad load_group_at(const RowOutput<L>& o, uint64_t g) {
-  if constexpr (L == Layout::Pixel) {
-    const float* p = o.pixels + 16 * g;
-    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
-  } else {
-    return quad_of(_mm_load_ps(o.r + 4 * g), _mm_load_ps(o.g + 4 * g), _mm_load_ps(o.b + 4 * g),
-                   _mm_load_ps(o.a + 4 * g));
-  }
-}
-
 // Group g by the four-pixel read, at the integer form of its pixel indices.
 // Out of line: the read is large and every member calls it from several
 // places.
@@ -170,7 +157,7 @@ U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>
   pixel = 0;
   for (uint64_t h = g0; h < g; ++h, pixel += 4) {
     const Quad bottom = group_row<L, Pair>(r, group_words<Pair>(walk, pixel, pitch), wx);
-    store_group(out, h, lerp(load_group_at(out, h), bottom, wy));
+    store_group(out, h, lerp(load_group(out, h), bottom, wy));
   }
   return g;
 }

@@ -252,6 +252,9 @@ TEST(LinearRowReadSse, GeneralRunsEnterCrossAndLeaveTheImage) {
       run(17, 0, 12, kNaN, 2.6f, 0.5f, 0.1f),  // NaN x: zero groups
       run(18, 0, 12, kNaN, 2.6f, 0.5f, 0.1f),
       run(18, 0, 12, kInf, -kInf, 0.5f, 0.1f),
+      // Pixel indices across 2^24: the carried k rounds to even there.
+      run(17, (1 << 24) - 6, 24, -16777213.0f, 2.2f, 1.0f, 0.1f),
+      run(18, (1 << 24) - 6, 24, -16777213.0f, 2.2f, 1.0f, 0.1f),
   };
   for (const RowRun& r : cases) check_run(img, r);
   check_run(thin, run(17, 0, 24, -2.0f, -1.0f, 0.2f, 0.3f));  // no clean group

@@ -120,7 +120,8 @@ model::LinearRowRun setup(const ImageRecord* r, const SlopedCall& c, Build b = B
 
 std::vector<uint32_t> model_bits(Build b, Layout l, const host::Image& img, const ImageRecord* r, const SlopedCall& c) {
   const model::Texel texel = texels_of(img);
-  const model::LinearRowContext ctx{*r, l, row_build(b), texel};
+  model::LinearRowContext ctx{*r, l, row_build(b), texel};
+  std::memcpy(&ctx.block_inv255, r->readConstants + u8::rc::inv255, 4);
   model::LinearRowOut f;
   const model::LinearRowRun run =
       model::model_linear_row(ctx, c.sampler, c.n, c.count, c.start, c.step, f, {{}, model::model_sloped});
@@ -128,6 +129,12 @@ std::vector<uint32_t> model_bits(Build b, Layout l, const host::Image& img, cons
   std::vector<uint32_t> out(f.size());
   for (size_t i = 0; i < f.size(); ++i) out[i] = model::bits(f[i]);
   return out;
+}
+
+bool has_stated_inv255(const ImageRecord* r) {
+  uint32_t v;
+  std::memcpy(&v, r->readConstants + u8::rc::inv255, 4);
+  return v == 0x3B808081u;
 }
 
 // The first differing float of two results, for the failure message.
@@ -163,7 +170,7 @@ void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCa
           EXPECT_EQ(entry.bits, want) << shows << ", the entry, " << describe(b, l, c, r);
         }
         if (b == Build::SSE3) sse3 = got.bits;
-        else if (!sse3.empty() && model::block_inv255(*r) == model::from_bits(0x3B808081u)) {
+        else if (!sse3.empty() && has_stated_inv255(r)) {
           EXPECT_EQ(got.bits, sse3) << shows << ": the builds differ";
         }
       }

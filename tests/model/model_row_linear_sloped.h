@@ -20,15 +20,13 @@
 // them in wrapping 32-bit arithmetic, which is the same for every run
 // within the callers' limits.
 //
-// Where the scale comes from is read off the record's block, so that a
-// test may put another value there: inv255 of the block for the
-// texel-pair form and the four-pixel read's pair span (and, in the SSE2
-// build, every conversion), the literal 1/255 for the SSE4.1 build's other
-// conversions.
+// The scales are the context's: the block's inv255 for the texel-pair form
+// (and the four-pixel read's pair span), the build's conversion scale for
+// the single-texel form (1/255 in the SSE4.1 build, the block's inv255 in
+// the SSE2 build).
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "pixel/record.h"
@@ -115,19 +113,11 @@ inline std::vector<SlopedGroup> sloped_cut(const LinearRowRun& run) {
   return out;
 }
 
-inline float block_inv255(const u8::ImageRecord& r) {
-  float v;
-  std::memcpy(&v, r.readConstants + u8::rc::inv255, 4);
-  return v;
-}
-
 // Every group of a sloped run into `out` (16 floats a group).
 inline void model_sloped(const LinearRowContext& c, const LinearRowRun& run, LinearRowOut& out) {
-  const float inv = block_inv255(c.r);
-  const float scale = c.build == RowBuild::SSE3 ? inv : from_bits(0x3B808081u);
+  const float inv = c.block_inv255, scale = c.scale();
   const std::vector<SlopedGroup> cut = sloped_cut(run);
   for (uint64_t g = 0; g < cut.size(); ++g) {
-    float* o = &out[16 * g];
     if (cut[g] == SlopedGroup::Zero) {
       model_zero_groups(out, g, g + 1);
       continue;
@@ -139,9 +129,7 @@ inline void model_sloped(const LinearRowContext& c, const LinearRowRun& run, Lin
         xs[j] = x86_add(x86_mul(run.step[0], k), run.s[0]);
         ys[j] = x86_add(x86_mul(run.step[1], k), run.s[1]);
       }
-      const QuadLinearRead q =
-          linear_quad(c.r, run.sampler, xs, ys, c.build == RowBuild::SSE3 ? QuadFloor::Trunc : QuadFloor::Exact);
-      linear_quad_result(q, c.layout, c.texel, o, inv, scale);
+      model_edge_group(c, run.sampler, out, g, xs, ys);
       continue;
     }
     for (int p = 0; p < 4; ++p) {

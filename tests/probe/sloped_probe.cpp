@@ -7,6 +7,7 @@
 
 #if !U8_ISA_AVX
 #include "rows/linear_row_sloped.h"
+#include "tests/probe/row_probe_entries.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
@@ -23,24 +24,6 @@ int32_t probe(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step
 }
 }  // namespace
 
-#define U8_SLOPED_PROBES(s, mode)                                                                                 \
-  extern "C" __attribute__((visibility("hidden"))) int32_t u8_sloped_probe_##mode##_transposed(                  \
-      const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pr, float* pg, float* pb,         \
-      float* pa) __asm__("u8_sloped_probe_" #mode "_transposed_" U8_SUFFIX_STR);                                   \
-  extern "C" int32_t u8_sloped_probe_##mode##_transposed(const ImageRecord* r, int32_t n, uint64_t count,         \
-                                                          F4 start, F4 step, float* pr, float* pg, float* pb,     \
-                                                          float* pa) {                                            \
-    return probe<s, Layout::Planar>(r, n, count, start, step, RowOutput<Layout::Planar>{pr, pg, pb, pa});       \
-  }                                                                                                               \
-  extern "C" __attribute__((visibility("hidden"))) int32_t u8_sloped_probe_##mode##_plain(                       \
-      const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* px)                              \
-      __asm__("u8_sloped_probe_" #mode "_plain_" U8_SUFFIX_STR);                                                  \
-  extern "C" int32_t u8_sloped_probe_##mode##_plain(const ImageRecord* r, int32_t n, uint64_t count, F4 start,    \
-                                                     F4 step, float* px) {                                        \
-    return probe<s, Layout::Pixel>(r, n, count, start, step, RowOutput<Layout::Pixel>{px});                     \
-  }
-
-U8_SLOPED_PROBES(17, clamp)
-U8_SLOPED_PROBES(18, clamp_edge)
-
+U8_ROW_PROBE_ENTRIES(u8_sloped_probe_clamp, 17, probe)
+U8_ROW_PROBE_ENTRIES(u8_sloped_probe_clamp_edge, 18, probe)
 #endif
