@@ -51,9 +51,9 @@ U8_INLINE const uint8_t* offset(const uint8_t* p, int32_t bytes) {
                                           static_cast<uint64_t>(static_cast<int64_t>(bytes)));
 }
 U8_INLINE I4 load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const I4*>(p)); }
-U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+U8_INLINE I4 words_reversed(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
 template <int A, int B, int C, int D>
-U8_INLINE I4 pick_words(I4 lo, I4 hi) {  // lanes: lo[A], lo[B], hi[C], hi[D]
+U8_INLINE I4 words_from(I4 lo, I4 hi) {  // lanes: lo[A], lo[B], hi[C], hi[D]
   return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(D, C, B, A)));
 }
 // Words 1, 2, 3 of v moved down, `next` (a word in lane 0) into lane 3.
@@ -140,25 +140,25 @@ struct HorizontalPass {
           });
         return walk(gs, cs, a, [&](const uint8_t* p) {
           const I4 lo = load_span(p), hi = _mm_unpacklo_epi64(load8(p + 12), load8(p + 20));
-          return dec.decode(pick_words<0, 2, 1, 3>(lo, hi));  // c, c+2 | c+4, c+6
+          return dec.decode(words_from<0, 2, 1, 3>(lo, hi));  // c, c+2 | c+4, c+6
         });
       }
       if (!x_centre)
         return walk(gs, cs, a, [&](const uint8_t* p) {
           const I4 hi = load_span(p - 8), lo = _mm_unpacklo_epi64(load8(p - 24), load8(p - 16));
           // lo: c-6 .. c-3, hi: c-2 .. c+1; pixel p takes c-2p and c-2p+1.
-          return blend_bytes(dec, pick_words<2, 0, 2, 0>(hi, lo), pick_words<3, 1, 3, 1>(hi, lo));
+          return blend_bytes(dec, words_from<2, 0, 2, 0>(hi, lo), words_from<3, 1, 3, 1>(hi, lo));
         });
       return walk(gs, cs, a, [&](const uint8_t* p) {
         const I4 hi = load_span(p - 12), lo = _mm_unpacklo_epi64(load8(p - 24), load8(p - 16));
         // hi: c-3 .. c, lo: c-6 .. c-3; pixel p takes c-2p.
-        return dec.decode(pick_words<3, 1, 2, 0>(hi, lo));
+        return dec.decode(words_from<3, 1, 2, 0>(hi, lo));
       });
     }
     if (dx == 1 || dx == -1) {
       if (x_centre) {
         if (dx == 1) return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(load_span(p)); });
-        return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(reverse_words(load_span(p - 12))); });
+        return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(words_reversed(load_span(p - 12))); });
       }
       if constexpr (L == Layout::Pixel) return sliding_plain(dec, gs, cs, a);
       else return dx == 1 ? sliding_planar_forward(dec, gs, cs, a) : sliding_planar_backward(dec, gs, cs, a);
@@ -194,7 +194,7 @@ struct HorizontalPass {
         lw = shift_in_below(rw, carried);
         carried = word3(rw);
       } else {
-        lw = reverse_words(load_span_halves(a - 12));  // c, c-1, c-2, c-3
+        lw = words_reversed(load_span_halves(a - 12));  // c, c-1, c-2, c-3
         rw = shift_in_below(lw, carried);              // c+1, c, c-1, c-2
         carried = word3(lw);
       }
@@ -263,7 +263,7 @@ struct HorizontalPass {
                                                const uint8_t* a) const {
     using namespace hrow;
     // The texels at p + 4, p, p - 4, p - 8 (two 8-byte loads), in that order.
-    auto right_words = [](const uint8_t* p) { return reverse_words(_mm_unpacklo_epi64(load8(p - 8), load8(p))); };
+    auto right_words = [](const uint8_t* p) { return words_reversed(_mm_unpacklo_epi64(load8(p - 8), load8(p))); };
     I4 rw = right_words(a);  // c+1, c, c-1, c-2
     Quad r = dec.decode(rw);
     auto group = [&](uint64_t g, I4 rwords, const Quad& right, I4 next_word) {
