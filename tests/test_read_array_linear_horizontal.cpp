@@ -26,7 +26,7 @@ using u8::ImageRecord;
 // The probe's run values, field for field.
 struct ProbeRun {
   uint64_t groups;
-  int32_t n, dx, c0, top, bottom, x_single, y_single;
+  int32_t n, dx, i0x, c0, top, bottom, x_single, y_single;
   float wx, wy, x0, y0, step_x;
 };
 
@@ -38,7 +38,7 @@ extern "C" void u8_row_horizontal_probe_AVX10(const ImageRecord* r, const ProbeR
 namespace {
 
 ProbeRun probe_run(const model::HorizontalRun& m) {
-  return {m.groups, m.n, m.dx, m.c0, m.i0y, m.i1y, m.x_single, m.y_single, m.wx, m.wy, m.x0, m.y0, m.step_x};
+  return {m.groups, m.n, m.dx, m.i0x, m.c0, m.i0y, m.i1y, m.x_single, m.y_single, m.wx, m.wy, m.x0, m.y0, m.step_x};
 }
 
 uint32_t texel_word(const host::Image& img, int x, int y) {
@@ -211,6 +211,51 @@ TEST(HorizontalRun, MatchesTheModel) {
     if (HasFailure()) return;
   }
   EXPECT_GT(checked, 3000);
+}
+
+// Steps and first columns beyond the callers' limits, whose column
+// arithmetic would wrap: nothing outside the image is loaded, and every
+// group is the four-pixel read at its own pixels.
+TEST(HorizontalRun, BeyondTheColumnLimitsLoadsOnlyTheImage) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  const float steps[] = {0x1p27f, 0x1p28f, 536870976.0f, 0x1p30f, 2147483520.0f};
+  const float starts[] = {-0.25f, 0.75f, 5.25f, 15.5f, -134217728.25f, 1073741824.0f};
+  int checked = 0;
+  for (host::Placement place : {host::Placement::FlushRight, host::Placement::FlushLeft})
+    for (float dx : steps)
+      for (float sign : {1.0f, -1.0f})
+        for (float x0 : starts)
+          for (int32_t n : {-3, 0, 2})
+            for (int sampler : {17, 18})
+              for (bool transposed : {false, true}) {
+                host::Image img(16, 4, 1, place);
+                const RowRun c{sampler, transposed, n, 40, {x0, 1.25f}, {sign * dx, 0.0f}};
+                model::HorizontalRun m;
+                if (!model::horizontal_run(*img.record(), sampler, n, c.count, c.start, c.step, m)) continue;
+                Output out(transposed, m.groups);
+                const ProbeRun pr = probe_run(m);
+                const void* single = reinterpret_cast<const void*>(
+                    host::transposed_slot(Build::AVX10, u8::transposed::read_2d_ff + 18));
+                uintptr_t fault = 0;
+                ASSERT_TRUE(host::runs_without_fault(
+                    [&] { u8_row_horizontal_probe_AVX10(img.record(), &pr, sampler, transposed, out.ptr, single); },
+                    &fault))
+                    << describe(c, img) << ": touched a guard page at " << std::hex << fault;
+                ++checked;
+                for (uint64_t g = 0; g < m.groups; ++g) {
+                  float X[4], Y[4], q[16];
+                  for (int j = 0; j < 4; ++j)
+                    X[j] = m.x0 + m.step_x * static_cast<float>(n + static_cast<int32_t>(4 * g) + j), Y[j] = m.y0;
+                  const model::QuadLinearRead read = model::linear_quad(*img.record(), sampler, X, Y,
+                                                                        model::QuadFloor::Exact);
+                  model::linear_quad_result(read, model::Layout::Pixel,
+                                            [&](int x, int y) { return texel_word(img, x, y); }, q);
+                  for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ(out.at(transposed, 4 * g + i / 4, i % 4), model::bits(q[i]))
+                        << describe(c, img) << " group " << g;
+                }
+              }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

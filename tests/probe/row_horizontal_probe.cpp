@@ -17,7 +17,7 @@ namespace {
 // The test's copy of the run values: plain scalars in this order.
 struct ProbeRun {
   uint64_t groups;
-  int32_t n, dx, c0, top, bottom, x_single, y_single;
+  int32_t n, dx, i0x, c0, top, bottom, x_single, y_single;
   float wx, wy, x0, y0, step_x;
 };
 using SingleRead = F4 (*)(const ImageRecord*, F4);
@@ -49,7 +49,7 @@ struct ProbeGroups {
 
 template <int S, Layout L>
 void probe(const ImageRecord* r, const ProbeRun& p, float* const out[4], SingleRead single) {
-  const HorizontalRun run{p.groups, p.dx, p.c0, p.top, p.bottom, p.x_single != 0, p.y_single != 0,
+  const HorizontalRun run{p.groups, p.n, p.dx, p.i0x, p.c0, p.top, p.bottom, p.x_single != 0, p.y_single != 0,
                           splat(p.wx), splat(p.wy)};
   RunGroups<L> groups;
   if constexpr (L == Layout::Pixel) groups = {out[0]};
