@@ -188,7 +188,7 @@ TEST(HorizontalRun, MatchesTheModel) {
                                         host::Placement::RowPerPage};
   const uint8_t* other_inv255 = read_constants_with_inv255(0x3B800000u);  // 1/256
   int checked = 0;
-  for (int iter = 0; iter < 6000; ++iter) {
+  for (int iter = 0; iter < 20000; ++iter) {
     const int w = pick(1, 24), h = pick(1, 5);
     host::Image img(w, h, 1, placements[pick(0, 2)], static_cast<size_t>(pick(0, 3)) * 4);
     RowRun c;
@@ -206,11 +206,13 @@ TEST(HorizontalRun, MatchesTheModel) {
     const int reach = static_cast<int>(std::abs(c.step[0])) * 12 + 4;
     c.start[0] = coordinate(-reach - w, w + reach) - c.step[0] * static_cast<float>(c.n);
     c.start[1] = coordinate(-1, h);
+    // Just above -0.5, y - 0.5 rounds to -1: a single-texel row outside.
+    if (pick(0, 15) == 0) c.start[1] = -0.49999997f;
     const bool other = pick(0, 2) == 0;
     if (check_run(c, img, other ? other_inv255 : nullptr)) ++checked;
     if (HasFailure()) return;
   }
-  EXPECT_GT(checked, 3000);
+  EXPECT_GT(checked, 10000);
 }
 
 // Steps and first columns beyond the callers' limits, whose column
