@@ -355,7 +355,7 @@ U8_INLINE bool columns_exact(const HorizontalRun& run) {
 // edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
 // replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
 template <Layout L, int A, class Groups>
-U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, RunGroups<L> out, Groups& services) {
+U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, RunGroups<L> out, Groups&& services) {
   static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
   const uint64_t groups = run.groups;
   if (!columns_exact(run)) {
