@@ -8,6 +8,8 @@
 // on either side. Runs beyond the callers' limits, whose 32-bit column and
 // row tests wrap, still load nothing outside the image.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -283,6 +285,81 @@ TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
             << member_name(m) << " step (" << run.step[0] << ", " << run.step[1] << "): fault at " << std::hex
             << fault;
       }
+    }
+  }
+}
+
+// An image wider than 2^29 texels in a sparse mapping: only a window of
+// columns of every row is mapped and filled with the texels' own bytes.
+// There four times a column no longer fits in 32 bits; the offsets are
+// formed in 64 bits, so the run still reads the texels it names.
+class WideImage {
+ public:
+  WideImage(int32_t width, int height, int32_t first_column, int columns) : first_(first_column), pitch_(4ull * width) {
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    size_ = height * pitch_ + page;
+    void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    base_ = static_cast<uint8_t*>(p);
+    for (int y = 0; y < height; ++y) {
+      const uint64_t lo = (y * pitch_ + 4ull * first_column) / page * page;
+      const uint64_t hi = (y * pitch_ + 4ull * (first_column + columns) + page - 1) / page * page;
+      if (mprotect(base_ + lo, hi - lo, PROT_READ | PROT_WRITE) != 0) std::abort();
+      for (int x = first_column; x < first_column + columns; ++x) {
+        const uint32_t v = host::Image::texel_bytes(x, y, 0);
+        std::memcpy(base_ + y * pitch_ + 4ull * x, &v, 4);
+      }
+    }
+    rec_.maxIndex[0] = width - 1;
+    rec_.maxIndex[1] = height - 1;
+    rec_.sizeF[0] = static_cast<float>(width);
+    rec_.sizeF[1] = static_cast<float>(height);
+    rec_.sizeF[2] = rec_.sizeF[3] = 1.0f;
+    rec_.rowPitch = static_cast<int64_t>(pitch_);
+    rec_.data = base_;
+    rec_.readConstants = host::read_constants();
+    rec_.writeConstants = host::write_constants();
+  }
+  WideImage(const WideImage&) = delete;
+  WideImage& operator=(const WideImage&) = delete;
+  ~WideImage() { munmap(base_, size_); }
+  const ImageRecord* record() const { return &rec_; }
+  std::function<uint32_t(int, int)> texel() const {
+    return [this](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, base_ + y * pitch_ + 4ull * x, 4);
+      return v;
+    };
+  }
+
+ private:
+  int32_t first_;
+  uint64_t pitch_;
+  uint8_t* base_;
+  size_t size_;
+  ImageRecord rec_{};
+};
+
+TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  const int32_t c = (1 << 29) + 64;  // floats there lie 64 apart: a texel centre
+  const WideImage img((1 << 29) + 128, 8, c - 2, 4);
+  const RowCall run{0, 8, {static_cast<float>(c) + 0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}};
+  for (const Member& m : kMembers) {
+    const model::DiagonalValues v = model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
+    ASSERT_TRUE(v.diagonal && v.single_x && v.c0 == c);
+    ASSERT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), "II");
+    const DiagonalProbeRun p = probe_run(v);
+    Output out(m.layout, v.groups, true);
+    uintptr_t fault = 0;
+    ASSERT_TRUE(host::runs_without_fault(
+        [&] { u8_diagonal_probe_AVX10(img.record(), &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); }, &fault))
+        << member_name(m) << ": fault at " << std::hex << fault;
+    for (uint64_t g = 0; g < v.groups; ++g) {
+      float expect[16];
+      model::diagonal_group_values(*img.record(), v, m.clamp_edge, m.layout, DiagonalGroup::Interior, g, img.texel(),
+                                   model::inv255(), expect);
+      for (int j = 0; j < 16; ++j) EXPECT_EQ(out.at(m.layout, g, j), model::bits(expect[j])) << member_name(m);
     }
   }
 }
