@@ -22,6 +22,8 @@
 // the frame is written once and each path lives in its own header.
 #pragma once
 
+#include <cstring>
+
 #include "quad2d/read4.h"
 #include "rows/linear_row_avx_horizontal.h"
 #include "rows/row_read.h"
@@ -218,6 +220,22 @@ U8_INLINE void general_path(const ImageRecord* r, const LinearRun& run, const Li
 }
 
 // ---- fixed row pair ---------------------------------------------------------------
+// maxIndex as a float, rounded down: exact below 2^24, the callers' limit
+// for this path. Above it the nearest float can exceed maxIndex, and a lane
+// with x - 0.5 up to that float would name a column past the row; rounded
+// down, every interior lane's two columns stay inside the image.
+U8_INLINE float float_at_most(int32_t v) {
+  float f = static_cast<float>(v);
+  if (static_cast<int64_t>(f) > v) {  // positive: the float below has the bits one less
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    bits -= 1;
+    std::memcpy(&f, &bits, 4);
+  }
+  return f;
+}
+
+
 // y constant-weight with a y step of 0, x not constant-weight: one or two
 // rows for the whole run, checked and addressed once; each interior group
 // finds its own columns and x weight. Returns false (nothing stored) when
@@ -230,7 +248,7 @@ U8_INLINE bool fixed_row_pair(const ImageRecord* r, const LinearRun& run, const 
   const uint8_t* bottom = top + r->rowPitch;
   const F4 half = read_const(r, rc::halfTexel), minus_half = _mm_xor_ps(half, bits_f(kSignBit));
   const F4 size_x = broadcast<0>(load_size(r));
-  const F4 max_x = to_float(splat_i(r->maxIndex[0]));
+  const F4 max_x = splat(float_at_most(r->maxIndex[0]));
   const F4 x0 = splat(run.x0), dx = splat(run.dx), y = splat(run.y0);
   const bool backward = run.dx < 0.0f;
   const QuadDecoder<L> d(r);

@@ -66,8 +66,11 @@ __m128 vec(const float v[4]) { return _mm_loadu_ps(v); }
 // Runs the probe on the record and compares with the model: the markers of
 // the paths it does not compute, every value of the others. Returns the
 // model's result.
-model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std::function<uint32_t(int, int)>& texel) {
-  const model::LinearRowResult want = model::linear_row(rec, c.sampler, c.n, c.count, c.start, c.step, texel);
+// compare = false: only that the probe stays inside the image and output.
+model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std::function<uint32_t(int, int)>& texel,
+                             bool compare = true) {
+  const model::LinearRowResult want =
+      compare ? model::linear_row(rec, c.sampler, c.n, c.count, c.start, c.step, texel) : model::LinearRowResult{};
   Output out(c.transposed, ((c.count + 3) >> 2));
   uintptr_t fault = 0;
   const bool clean = host::runs_without_fault(
@@ -77,7 +80,7 @@ model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std:
       },
       &fault);
   EXPECT_TRUE(clean) << describe(c, rec) << ": touched a guard page at " << std::hex << fault;
-  if (!clean) return want;
+  if (!clean || !compare) return want;
   const uint64_t pixels = 4 * ((c.count + 3) >> 2);
   for (uint64_t p = 0; p < pixels; ++p)
     for (int ch = 0; ch < 4; ++ch) {
@@ -95,12 +98,15 @@ model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std:
   return want;
 }
 
-model::LinearRowResult check(const RowRun& c, const host::Image& img) {
-  return check(c, *img.record(), [&](int x, int y) {
-    uint32_t w;
-    std::memcpy(&w, img.texel(x, y), 4);
-    return w;
-  });
+model::LinearRowResult check(const RowRun& c, const host::Image& img, bool compare = true) {
+  return check(
+      c, *img.record(),
+      [&](int x, int y) {
+        uint32_t w;
+        std::memcpy(&w, img.texel(x, y), 4);
+        return w;
+      },
+      compare);
 }
 
 // Which path the frame takes, and that the probe agrees.
@@ -354,6 +360,29 @@ TEST(LinearRowEntries, MatchTheModels) {
             << ch;
   }
   for (int p = 0; p < 6; ++p) EXPECT_GT(paths[p], 100) << model::row_path_name(static_cast<RowPath>(p));
+}
+
+}  // namespace
+
+namespace {
+
+// An image wider than 2^24 texels (beyond the fixed row pair's limit, within
+// the row reads' 2^29): maxIndex 2^24 + 3 rounds up to 2^24 + 4 as a float,
+// and lanes at x = 2^24 + 4 would name column 2^24 + 4, one past the row.
+// The fixed row pair stays inside the image; the texel beyond it is a
+// guard page. Under clamp the values follow the model; under clamp_edge the
+// four-pixel read's own guard for such axes (its first column clamped to
+// maxIndex) is not the model's, and only the loads are checked.
+TEST(LinearRowFrame, FixedRowPairStaysInsideWideImages) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  const int w = (1 << 24) + 4;
+  host::Image img(w, 1);
+  for (int sampler : {17, 18})
+    for (bool t : {false, true}) {
+      const RowRun c{sampler, t, 0, 8, {16777216.0f, 0.5f, 0, 0}, {0.5f, 0, 0, 0}};
+      ASSERT_EQ(model::linear_row_run(*img.record(), sampler, 0, 8, c.start, c.step).path, RowPath::FixedRowPair);
+      check(c, img, sampler == 17);
+    }
 }
 
 }  // namespace

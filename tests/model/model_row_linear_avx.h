@@ -8,6 +8,7 @@
 // outcome of each operation is the processor's (model_quad_linear.h).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -173,7 +174,11 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
   }
 
   // The fixed row pair.
-  const float maxX = static_cast<float>(r.maxIndex[0]);
+  // maxIndex as a float, exact for the callers' images (below 2^24); for
+  // wider ones the largest float not above it, so that no lane names a
+  // column past the row.
+  float maxX = static_cast<float>(r.maxIndex[0]);
+  if (static_cast<int64_t>(maxX) > r.maxIndex[0]) maxX = std::nextafter(maxX, 0.0f);
   const bool backward = dx < 0.0f;
   const bool centre_y = run.i0[1] == run.i1[1];
   enum State { Leading, Entering, Interior, Leaving, Trailing };
