@@ -255,7 +255,8 @@ U8_INLINE uint64_t window_pass_plain_up(const RowBlend<Layout::Pixel>& rb, uint6
 // c - j + 1; the texel at c - 3 is carried into the next group as the
 // right texel of its pixel 0. The first texel of the pass, at c + 1, is
 // loaded alone and scaled by the host's inv255. The one-group step needs a
-// first column of `last_first` (3 under clamp, 4 under clamp_edge).
+// first column of `last_first`: 3 under clamp; 4 under clamp_edge, whose
+// lone group at first column 3 is left to the four-pixel read.
 template <class Sink>
 U8_INLINE uint64_t window_pass_plain_down(const RowBlend<Layout::Pixel>& rb, uint64_t g, uint64_t groups, int32_t c,
                                           int32_t last_first, const uint8_t* p, const Sink& sink) {
@@ -444,9 +445,10 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, Ru
       return g;
     };
 
-    // First pass: the top row, or zeros where clamp finds it outside (one
-    // group further than a row inside may reach: the group the transposed
-    // window would take).
+    // First pass: the top row, or zeros where clamp finds it outside. The
+    // zero pass reaches a little past the edge (a last column of W, a left
+    // column of -2), at least as far as any pass over a row inside; a group
+    // the second pass then leaves over becomes the far edge group.
     uint64_t first;
     if (A == kClampEdge || inside(top)) {
       first = pass(top, TopRow<L>{out});
