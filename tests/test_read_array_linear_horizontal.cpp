@@ -15,6 +15,7 @@
 
 #include "tables/tables.h"
 #include "tests/host/host.h"
+#include "tests/row_output.h"
 #include "tests/model/model_row_linear_avx_horizontal.h"
 
 namespace {
@@ -38,24 +39,7 @@ uint32_t texel_word(const host::Image& img, int x, int y) {
   return w;
 }
 
-// Exactly the 4G pixels of a run, ending at a guard page, filled with a byte
-// no result has.
-struct Output {
-  std::vector<std::unique_ptr<host::GuardedBuffer>> planes;
-  float* ptr[4] = {nullptr, nullptr, nullptr, nullptr};
-  Output(bool transposed, uint64_t groups) {
-    for (int p = 0; p < (transposed ? 4 : 1); ++p) {
-      planes.push_back(std::make_unique<host::GuardedBuffer>(groups * (transposed ? 16 : 64)));
-      std::memset(planes.back()->data(), 0xA5, planes.back()->size());
-      ptr[p] = reinterpret_cast<float*>(planes.back()->data());
-    }
-  }
-  uint32_t at(bool transposed, uint64_t pixel, int c) const {
-    uint32_t v;
-    std::memcpy(&v, transposed ? ptr[c] + pixel : ptr[0] + 4 * pixel + c, 4);
-    return v;
-  }
-};
+using rowtest::Output;
 
 // A copy of the host's read constants whose inv255 is another value, so
 // that every use of the host's inv255 and of the built-in 1/255 shows.
