@@ -116,8 +116,6 @@ U8_INLINE I4 pick_words(I4 a, I4 b) {
   return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(I3, I2, I1, I0)));
 }
 U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
-// Eight bytes at p (two texels) in words 0 and 1.
-U8_INLINE I4 load_pair_words(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const I4*>(p)); }
 
 // Planar values of four pixels, one channel a vector: lanes 1 to 3 of v
 // moved down one lane, lane 0 of next entering lane 3.
@@ -193,8 +191,7 @@ U8_INLINE Quad row_value(const RowBlend<L>& rb, const uint8_t* p, int64_t pixel)
     }
   } else {
     static_assert(K == RowKind::PairN, "the sliding window has passes of its own");
-    const I4 a = _mm_unpacklo_epi64(load_pair_words(p), load_pair_words(p + pixel));
-    const I4 b = _mm_unpacklo_epi64(load_pair_words(p + 2 * pixel), load_pair_words(p + 3 * pixel));
+    const I4 a = load_pairs(p, p + pixel), b = load_pairs(p + 2 * pixel, p + 3 * pixel);
     return rb.raw_pairs(even_words(a, b), odd_words(a, b));
   }
 }
