@@ -1,6 +1,6 @@
 // The AVX build's unnormalized linear row reads on diagonal runs (both axes
-// constant-weight, a y step other than 0), all four members, through the
-// path's probe with the run values the scalar model forms: every group is
+// constant-weight, a y step other than 0), all four members, through a
+// probe of the row read's frame with the diagonal path: every group is
 // the zero, edge or interior group the stage rules make it, edge groups
 // carry the four-pixel read's bits, interior groups the path's own blend
 // order; exactly 4G pixels are written, into outputs that end (and in a
@@ -19,7 +19,12 @@
 
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_avx_diagonal.h"
-#include "tests/probe/row_linear_diagonal_probe.h"
+
+using V4 = __attribute__((vector_size(16))) float;
+using SingleRead = V4 (*)(const u8::ImageRecord*, V4);
+extern "C" int32_t u8_linear_row_diagonal_probe_AVX10(const u8::ImageRecord* r, int32_t n, uint64_t count, V4 start,
+                                                      V4 step, int sampler, int transposed, float* const out[4],
+                                                      SingleRead single);
 
 namespace {
 
@@ -62,24 +67,6 @@ struct Output {
   }
 };
 
-DiagonalProbeRun probe_run(const model::DiagonalValues& v) {
-  DiagonalProbeRun p{};
-  p.groups = v.groups;
-  p.n = v.n;
-  p.dx = v.dx;
-  p.dy = v.dy;
-  p.c0 = v.c0;
-  p.r0 = v.r0;
-  p.wx = v.wx;
-  p.wy = v.wy;
-  p.single_x = v.single_x;
-  p.single_y = v.single_y;
-  p.width = v.W;
-  p.height = v.H;
-  for (int k = 0; k < 4; ++k) p.start[k] = v.s[k], p.step[k] = v.step[k];
-  return p;
-}
-
 std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
   return [&img](int x, int y) {
     uint32_t w;
@@ -100,6 +87,21 @@ struct RowCall {
   float start[4], step[4];
 };
 
+// The row read of the member, under the fault catcher: false (with the
+// fault address) when it touched a guard page or did not return 0.
+bool run_member(const ImageRecord* rec, const Member& m, const RowCall& c, const Output& out, uintptr_t* fault) {
+  int32_t ret = -1;
+  const V4 start = {c.start[0], c.start[1], c.start[2], c.start[3]};
+  const V4 step = {c.step[0], c.step[1], c.step[2], c.step[3]};
+  const bool ran = host::runs_without_fault(
+      [&] {
+        ret = u8_linear_row_diagonal_probe_AVX10(rec, c.n, c.count, start, step, m.clamp_edge ? 18 : 17,
+                                                 m.layout == Layout::Planar, out.ptr, nullptr);
+      },
+      fault);
+  return ran && ret == 0;
+}
+
 // Calls the member on the image and compares every group with the model,
 // once with the output flush against a guard page on the right and once on
 // the left. Returns false (with a failure) on the first difference.
@@ -109,12 +111,10 @@ bool matches_model(const host::Image& img, const ImageRecord* rec, const Member&
   const std::vector<DiagonalGroup> kinds = model::diagonal_groups(v, m.clamp_edge);
   float inv255;
   std::memcpy(&inv255, rec->readConstants + u8::rc::inv255, 4);
-  const DiagonalProbeRun p = probe_run(v);
   for (bool flush_right : {true, false}) {
     Output out(m.layout, v.groups, flush_right);
     uintptr_t fault = 0;
-    if (!host::runs_without_fault(
-            [&] { u8_diagonal_probe_AVX10(rec, &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); }, &fault)) {
+    if (!run_member(rec, m, run, out, &fault)) {
       ADD_FAILURE() << what << ": touched a guard page at " << std::hex << fault;
       return false;
     }
@@ -276,12 +276,9 @@ TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal);
-        const DiagonalProbeRun p = probe_run(v);
         Output out(m.layout, v.groups, true);
         uintptr_t fault = 0;
-        EXPECT_TRUE(host::runs_without_fault(
-            [&] { u8_diagonal_probe_AVX10(img.record(), &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); },
-            &fault))
+        EXPECT_TRUE(run_member(img.record(), m, run, out, &fault))
             << member_name(m) << " step (" << run.step[0] << ", " << run.step[1] << "): fault at " << std::hex
             << fault;
       }
@@ -349,11 +346,9 @@ TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
     const model::DiagonalValues v = model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
     ASSERT_TRUE(v.diagonal && v.single_x && v.c0 == c);
     ASSERT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), "II");
-    const DiagonalProbeRun p = probe_run(v);
     Output out(m.layout, v.groups, true);
     uintptr_t fault = 0;
-    ASSERT_TRUE(host::runs_without_fault(
-        [&] { u8_diagonal_probe_AVX10(img.record(), &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); }, &fault))
+    ASSERT_TRUE(run_member(img.record(), m, run, out, &fault))
         << member_name(m) << ": fault at " << std::hex << fault;
     for (uint64_t g = 0; g < v.groups; ++g) {
       float expect[16];
