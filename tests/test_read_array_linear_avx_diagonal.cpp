@@ -155,7 +155,8 @@ const Case kCases[] = {
     {"x step 3", 40, 12, 0, 24, {0.25f, 0.5f}, {3, 1}, "EIIEZZ", "EIIEEE"},
     {"twelve rows a group on a 12-row image: no interior", 12, 12, 0, 12, {0.5f, 0.5f}, {0, 4}, "EEE", "EEE"},
     {"eleven rows a group, two-texel y", 12, 12, 0, 12, {0.5f, 0.75f}, {0, 3}, "IEE", "IEE"},
-    {"an image one texel wide, single-texel x", 1, 12, 0, 8, {0.5f, 0.5f}, {0, 1}, "II", "II"},
+    {"an image one texel wide, single-texel axes down to the last texel", 1, 8, 0, 8, {0.5f, 0.5f}, {0, 1}, "II", "II"},
+    {"single-texel axes up to the first texel", 8, 8, 0, 8, {7.5f, 7.5f}, {-1, -1}, "II", "II"},
     {"an image one texel wide, two-texel x", 1, 12, 0, 8, {0.75f, 0.5f}, {0, 1}, "EE", "EE"},
     {"negative first index", 10, 10, -4, 16, {0.25f, 4.75f}, {1, 1}, "ZEEE", "EEEE"},
     {"vertical run left of the image", 8, 8, 0, 12, {-1.25f, 0.5f}, {0, 1}, nullptr, "EEE"},
@@ -180,7 +181,7 @@ const Case kCases[] = {
 TEST(RowLinearAvxDiagonal, StatedRunsGroupByGroup) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   for (const Case& c : kCases) {
-    for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft}) {
+    for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
       const host::Image img(c.w, c.h, 1, pl, 12);
       const RowCall run{c.n, c.count, {c.start[0], c.start[1], 0, 0}, {c.step[0], c.step[1], 0, 0}};
       for (const Member& m : kMembers) {
