@@ -52,9 +52,7 @@ namespace U8_NS {
 // start (the clamped start under clamp_edge).
 struct HorizontalRun {
   uint64_t groups;       // G = (count + 3) / 4
-  int32_t n;             // first index
   int32_t dx;            // the integral x step, not 0
-  int32_t i0x;           // the start's first column
   int32_t c0;            // left texel column of pixel 0: dx * n + i0.x, wrapping
   int32_t top, bottom;   // i0.y and i1.y
   bool x_single;         // the start's x lies on a texel centre
@@ -337,25 +335,26 @@ U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, u
 }
 
 // ---- the path --------------------------------------------------------------------
-// The callers' limits on a horizontal run: every column, loop bound and byte
-// stride the path forms is exact in 32 bits. Beyond them the column
-// arithmetic wraps, and a wrapped column can pass the bounds of a pass while
-// lying far outside the image; those runs are not given to the loops.
+// The path's column arithmetic must not wrap: from c0 on, every column,
+// loop bound and stride it forms stays within int32. The callers' limits,
+// |dx| (|n| + 4G + 4) + |i0.x| + 1 (+ 16 for a negative step) < 2^31 and
+// 16 |dx| < 2^31, imply it, since |c0| <= |dx| |n| + |i0.x|. Beyond them a
+// wrapped column could pass the bounds of a pass while lying far outside
+// the image; those runs are not given to the loops.
 U8_INLINE bool columns_exact(const HorizontalRun& run) {
   const uint64_t adx = static_cast<uint64_t>(run.dx < 0 ? -int64_t{run.dx} : int64_t{run.dx});
-  const uint64_t an = static_cast<uint64_t>(run.n < 0 ? -int64_t{run.n} : int64_t{run.n});
-  const uint64_t ai = static_cast<uint64_t>(run.i0x < 0 ? -int64_t{run.i0x} : int64_t{run.i0x});
+  const uint64_t ac0 = static_cast<uint64_t>(run.c0 < 0 ? -int64_t{run.c0} : int64_t{run.c0});
   constexpr uint64_t k2p31 = uint64_t{1} << 31;
   if (16 * adx >= k2p31 || run.groups >= k2p31) return false;
   // adx < 2^27 and groups < 2^31: no 64-bit overflow.
-  return adx * (an + 4 * run.groups + 4) + ai + (run.dx < 0 ? 16 : 1) < k2p31;
+  return ac0 + adx * (4 * run.groups + 4) + (run.dx < 0 ? 16 : 1) < k2p31;
 }
 
 // Groups: the services of the groups the path does not compute itself:
 // edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
 // replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
 template <Layout L, int A, class Groups>
-U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, RunGroups<L> out, Groups& services) {
+U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, RunGroups<L> out, Groups&& services) {
   static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
   const uint64_t groups = run.groups;
   if (!columns_exact(run)) {

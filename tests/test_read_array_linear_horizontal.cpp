@@ -15,6 +15,7 @@
 
 #include "tables/tables.h"
 #include "tests/host/host.h"
+#include "tests/row_output.h"
 #include "tests/model/model_row_linear_avx_horizontal.h"
 
 namespace {
@@ -23,23 +24,14 @@ using host::Build;
 using model::HGroup;
 using u8::ImageRecord;
 
-// The probe's run values, field for field.
-struct ProbeRun {
-  uint64_t groups;
-  int32_t n, dx, i0x, c0, top, bottom, x_single, y_single;
-  float wx, wy, x0, y0, step_x;
-};
+using V4 = __attribute__((vector_size(16))) float;
 
 }  // namespace
 
-extern "C" void u8_row_horizontal_probe_AVX10(const ImageRecord* r, const ProbeRun* run, int sampler, int transposed,
-                                              float* const out[4], const void* single);
+extern "C" int32_t u8_row_horizontal_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, V4 start, V4 step,
+                                                 int sampler, int transposed, float* const out[4], const void* single);
 
 namespace {
-
-ProbeRun probe_run(const model::HorizontalRun& m) {
-  return {m.groups, m.n, m.dx, m.i0x, m.c0, m.i0y, m.i1y, m.x_single, m.y_single, m.wx, m.wy, m.x0, m.y0, m.step_x};
-}
 
 uint32_t texel_word(const host::Image& img, int x, int y) {
   uint32_t w;
@@ -47,24 +39,7 @@ uint32_t texel_word(const host::Image& img, int x, int y) {
   return w;
 }
 
-// Exactly the 4G pixels of a run, ending at a guard page, filled with a byte
-// no result has.
-struct Output {
-  std::vector<std::unique_ptr<host::GuardedBuffer>> planes;
-  float* ptr[4] = {nullptr, nullptr, nullptr, nullptr};
-  Output(bool transposed, uint64_t groups) {
-    for (int p = 0; p < (transposed ? 4 : 1); ++p) {
-      planes.push_back(std::make_unique<host::GuardedBuffer>(groups * (transposed ? 16 : 64)));
-      std::memset(planes.back()->data(), 0xA5, planes.back()->size());
-      ptr[p] = reinterpret_cast<float*>(planes.back()->data());
-    }
-  }
-  uint32_t at(bool transposed, uint64_t pixel, int c) const {
-    uint32_t v;
-    std::memcpy(&v, transposed ? ptr[c] + pixel : ptr[0] + 4 * pixel + c, 4);
-    return v;
-  }
-};
+using rowtest::Output;
 
 // A copy of the host's read constants whose inv255 is another value, so
 // that every use of the host's inv255 and of the built-in 1/255 shows.
@@ -82,6 +57,16 @@ struct RowRun {
   uint64_t count;
   float start[2], step[2];
 };
+
+// The row read as its entry will be called; the single read of the
+// replicated runs is the library's clamp_edge read.
+void call_probe(const RowRun& c, const ImageRecord* rec, const Output& out) {
+  const void* single =
+      reinterpret_cast<const void*>(host::transposed_slot(Build::AVX10, u8::transposed::read_2d_ff + 18));
+  const V4 start = {c.start[0], c.start[1], 0.0f, 0.0f}, step = {c.step[0], c.step[1], 0.0f, 0.0f};
+  EXPECT_EQ(u8_row_horizontal_probe_AVX10(rec, c.n, c.count, start, step, c.sampler, c.transposed, out.ptr, single),
+            0);
+}
 
 std::string describe(const RowRun& c, const host::Image& img) {
   std::ostringstream s;
@@ -107,12 +92,8 @@ bool check_run(const RowRun& c, host::Image& img, const uint8_t* constants = nul
     for (HGroup k : want.kind)
       if (k == HGroup::Replicated) return false;
   Output out(c.transposed, m.groups);
-  const ProbeRun pr = probe_run(m);
-  const void* single = reinterpret_cast<const void*>(
-      host::transposed_slot(Build::AVX10, u8::transposed::read_2d_ff + 18));
   uintptr_t fault = 0;
-  const bool clean = host::runs_without_fault(
-      [&] { u8_row_horizontal_probe_AVX10(&rec, &pr, c.sampler, c.transposed, out.ptr, single); }, &fault);
+  const bool clean = host::runs_without_fault([&] { call_probe(c, &rec, out); }, &fault);
   EXPECT_TRUE(clean) << describe(c, img) << ": touched a guard page at " << std::hex << fault;
   if (!clean) return true;
   for (uint64_t p = 0; p < 4 * m.groups; ++p)
@@ -144,6 +125,10 @@ TEST(HorizontalRun, WorkedRuns) {
        {Z, Z, E, I, I, I, E, Z, Z, Z}},
       {"clamp_edge: the zero groups become replicated runs", 16, 8, 18, true, 0, 40, {-10.25f, 3.5f}, {1, 0},
        {R, R, E, I, I, I, E, R, R, R}},
+      {"clamp_edge from n = 12: the runs' pixels at k = 12 and k = 40", 16, 4, 18, false, 12, 40, {-20.3f, 1.5f},
+       {1, 0}, {R, R, E, I, I, I, E, R, R, R}},
+      {"clamp_edge from n = -12: group 0 alone is the leading run", 16, 4, 18, false, -12, 40, {5.3f, 1.5f},
+       {1, 0}, {R, E, I, I, I, E, R, R, R, R}},
       {"last column W: an edge group in the plain layout", 12, 4, 17, false, 0, 16, {0.75f, 1.5f}, {1, 0},
        {I, I, E, Z}},
       {"last column W: the transposed window takes it", 12, 4, 17, true, 0, 16, {0.75f, 1.5f}, {1, 0},
@@ -188,7 +173,7 @@ TEST(HorizontalRun, MatchesTheModel) {
                                         host::Placement::RowPerPage};
   const uint8_t* other_inv255 = read_constants_with_inv255(0x3B800000u);  // 1/256
   int checked = 0;
-  for (int iter = 0; iter < 6000; ++iter) {
+  for (int iter = 0; iter < 20000; ++iter) {
     const int w = pick(1, 24), h = pick(1, 5);
     host::Image img(w, h, 1, placements[pick(0, 2)], static_cast<size_t>(pick(0, 3)) * 4);
     RowRun c;
@@ -206,11 +191,13 @@ TEST(HorizontalRun, MatchesTheModel) {
     const int reach = static_cast<int>(std::abs(c.step[0])) * 12 + 4;
     c.start[0] = coordinate(-reach - w, w + reach) - c.step[0] * static_cast<float>(c.n);
     c.start[1] = coordinate(-1, h);
+    // Just above -0.5, y - 0.5 rounds to -1: a single-texel row outside.
+    if (pick(0, 15) == 0) c.start[1] = -0.49999997f;
     const bool other = pick(0, 2) == 0;
     if (check_run(c, img, other ? other_inv255 : nullptr)) ++checked;
     if (HasFailure()) return;
   }
-  EXPECT_GT(checked, 3000);
+  EXPECT_GT(checked, 10000);
 }
 
 // Steps and first columns beyond the callers' limits, whose column
@@ -233,13 +220,8 @@ TEST(HorizontalRun, BeyondTheColumnLimitsLoadsOnlyTheImage) {
                 model::HorizontalRun m;
                 if (!model::horizontal_run(*img.record(), sampler, n, c.count, c.start, c.step, m)) continue;
                 Output out(transposed, m.groups);
-                const ProbeRun pr = probe_run(m);
-                const void* single = reinterpret_cast<const void*>(
-                    host::transposed_slot(Build::AVX10, u8::transposed::read_2d_ff + 18));
                 uintptr_t fault = 0;
-                ASSERT_TRUE(host::runs_without_fault(
-                    [&] { u8_row_horizontal_probe_AVX10(img.record(), &pr, sampler, transposed, out.ptr, single); },
-                    &fault))
+                ASSERT_TRUE(host::runs_without_fault([&] { call_probe(c, img.record(), out); }, &fault))
                     << describe(c, img) << ": touched a guard page at " << std::hex << fault;
                 ++checked;
                 for (uint64_t g = 0; g < m.groups; ++g) {

@@ -1,0 +1,271 @@
+// The AVX unnormalized linear row reads, the frame's part (run values, path
+// choice, whole-run zeros, constant run, general path, fixed row pair and
+// their edge and zero groups), through the frame's probe: every stored value
+// compared bit for bit with the model, on images flush against guard pages
+// and outputs of exactly 4G pixels ending at one. The probe puts a marker in
+// place of the horizontal and diagonal runs, which have their own tests.
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tables/tables.h"
+#include "tests/host/host.h"
+#include "tests/row_output.h"
+#include "tests/model/model_row_linear_avx.h"
+
+using u8::ImageRecord;
+using SingleRead = __m128 (*)(const ImageRecord*, __m128);
+
+extern "C" int32_t u8_linear_row_avx_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, __m128 start,
+                                                 __m128 step, int sampler, int transposed, float* const out[4],
+                                                 SingleRead single);
+
+namespace {
+
+using host::Build;
+using model::RowGroup;
+using model::RowPath;
+
+constexpr uint32_t kHorizontalMark = 0x7FC0A001u, kDiagonalMark = 0x7FC0A002u;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct RowRun {
+  int sampler;
+  bool transposed;
+  int32_t n;
+  uint64_t count;
+  float start[4], step[4];
+};
+
+std::string describe(const RowRun& c, const ImageRecord& r) {
+  std::ostringstream s;
+  s << "sampler " << c.sampler << (c.transposed ? " transposed" : " plain") << " image " << r.maxIndex[0] + 1
+    << "x" << r.maxIndex[1] + 1 << " n " << c.n << " count " << c.count << " start (" << c.start[0] << ", "
+    << c.start[1] << ", " << c.start[2] << ") step (" << c.step[0] << ", " << c.step[1] << ", " << c.step[2] << ")";
+  return s.str();
+}
+
+using rowtest::Output;
+
+SingleRead single_read(int sampler) {
+  return reinterpret_cast<SingleRead>(host::transposed_slot(Build::AVX10, u8::transposed::read_2d_ff + sampler));
+}
+
+__m128 vec(const float v[4]) { return _mm_loadu_ps(v); }
+
+// Runs the probe on the record and compares with the model: the markers of
+// the paths it does not compute, every value of the others. Returns the
+// model's result.
+model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std::function<uint32_t(int, int)>& texel) {
+  const model::LinearRowResult want = model::linear_row(rec, c.sampler, c.n, c.count, c.start, c.step, texel);
+  Output out(c.transposed, ((c.count + 3) >> 2));
+  uintptr_t fault = 0;
+  const bool clean = host::runs_without_fault(
+      [&] {
+        u8_linear_row_avx_probe_AVX10(&rec, c.n, c.count, vec(c.start), vec(c.step), c.sampler, c.transposed,
+                                      out.ptr, single_read(c.sampler));
+      },
+      &fault);
+  EXPECT_TRUE(clean) << describe(c, rec) << ": touched a guard page at " << std::hex << fault;
+  if (!clean) return want;
+  const uint64_t pixels = 4 * ((c.count + 3) >> 2);
+  for (uint64_t p = 0; p < pixels; ++p)
+    for (int ch = 0; ch < 4; ++ch) {
+      const uint32_t got = out.at(c.transposed, p, ch);
+      uint32_t exp;
+      if (want.path == RowPath::Horizontal) exp = kHorizontalMark;
+      else if (want.path == RowPath::Diagonal) exp = kDiagonalMark;
+      else exp = model::bits(want.px[4 * p + ch]);
+      if (got != exp) {
+        ADD_FAILURE() << describe(c, rec) << " (" << model::row_path_name(want.path) << "): pixel " << p
+                      << " channel " << ch << " got " << std::hex << got << " want " << exp;
+        return want;
+      }
+    }
+  return want;
+}
+
+model::LinearRowResult check(const RowRun& c, const host::Image& img) {
+  return check(c, *img.record(), [&](int x, int y) {
+    uint32_t w;
+    std::memcpy(&w, img.texel(x, y), 4);
+    return w;
+  });
+}
+
+// Which path the frame takes, and that the probe agrees.
+TEST(LinearRowFrame, ChoosesThePath) {
+  struct Case {
+    const char* shows;
+    int sampler;
+    int32_t n;
+    uint64_t count;
+    float start[2], step[2];
+    RowPath path;
+  };
+  const Case cases[] = {
+      {"first and last at x = -3: zeros", 17, 0, 8, {-10, 2.5f}, {1, 0}, RowPath::Zero},
+      {"x = -0.5 fires", 17, 0, 4, {-0.5f, 2}, {0, 0}, RowPath::Zero},
+      {"x = -0.49 does not", 17, 0, 4, {-0.49f, 2}, {0, 0}, RowPath::Constant},
+      {"x at sizeF + 0.5 fires", 17, 0, 4, {8.5f, 2}, {0, 0}, RowPath::Zero},
+      {"count 1 at x = -1 fires, its lanes 1 to 3 inside", 17, 0, 1, {-1, 2.5f}, {1, 0}, RowPath::Zero},
+      {"count 2 at x = -1 does not", 17, 0, 2, {-1, 2.5f}, {1, 0}, RowPath::Horizontal},
+      {"dx = +inf: first NaN, last +inf fires", 17, 0, 2, {5, 2.5f}, {kInf, 0}, RowPath::Zero},
+      {"clamp_edge has no zero test", 18, 0, 8, {-10, 2.5f}, {1, 0}, RowPath::Horizontal},
+      {"dy not integral: general", 17, 0, 16, {1.3f, 1.3f}, {0.75f, 0.01f}, RowPath::General},
+      {"dy = 1, dx not integral: general", 17, 0, 16, {1.3f, 1.3f}, {0.75f, 1}, RowPath::General},
+      {"dy = -0.0, dx not integral: fixed row pair", 17, 0, 16, {1.3f, 2.5f}, {0.75f, -0.0f}, RowPath::FixedRowPair},
+      {"rows -1 and 0: general", 17, 0, 16, {1.3f, 0.25f}, {0.75f, 0}, RowPath::General},
+      {"the last row alone: fixed row pair", 18, 0, 16, {1.3f, 4.5f}, {0.75f, 0}, RowPath::FixedRowPair},
+      {"the last row and the one below: general", 18, 0, 16, {1.3f, 4.75f}, {0.75f, 0}, RowPath::General},
+      {"dx = 3, dy = -0.0: horizontal", 17, 0, 16, {1.3f, 2.5f}, {3, -0.0f}, RowPath::Horizontal},
+      {"dx = -1: horizontal", 18, 0, 16, {7.3f, 2.5f}, {-1, 0}, RowPath::Horizontal},
+      {"dx = 0, dy = -2: diagonal", 18, 0, 16, {1.3f, 2.5f}, {0, -2}, RowPath::Diagonal},
+      {"dx = -1, dy = 5: diagonal", 18, 0, 16, {1.3f, 2.5f}, {-1, 5}, RowPath::Diagonal},
+      {"dx = -0.0, dy = 0: constant", 17, 0, 16, {1.3f, 2.5f}, {-0.0f, 0}, RowPath::Constant},
+      {"L = 2^23 + 7: no constant-weight axis", 18, (1 << 23) - 8, 16, {1.5f, 2.5f}, {1, 0}, RowPath::General},
+      {"L = 0 bounds the fraction test, not n", 18, -(1 << 24), (1u << 24) + 1, {1.5f, 2.5f}, {0, 0},
+       RowPath::Constant},
+      {"dx = 2^31 is not integral", 18, 0, 4, {1.5f, 2.5f}, {2147483648.0f, 0}, RowPath::FixedRowPair},
+      {"dx = -2^31 is", 18, 0, 4, {1.5f, 2.5f}, {-2147483648.0f, 0}, RowPath::Horizontal},
+      {"x fraction 0.25 with L = 3 passes", 17, 0, 4, {2.75f, 2.5f}, {1, 0}, RowPath::Horizontal},
+      {"clamp_edge, x0 = NaN: as x0 = 2^30", 18, 0, 4, {kNaN, 2.5f}, {1, 0}, RowPath::Horizontal},
+      {"clamp, y0 = NaN: general", 17, 0, 4, {1.5f, kNaN}, {1, 0}, RowPath::General},
+  };
+  host::Image img(8, 5);
+  for (const Case& c : cases) {
+    const RowRun run{c.sampler, false, c.n, c.count, {c.start[0], c.start[1], 0, 0}, {c.step[0], c.step[1], 0, 0}};
+    const model::LinearRowRun m = model::linear_row_run(*img.record(), c.sampler, c.n, c.count, run.start, run.step);
+    EXPECT_EQ(m.path, c.path) << c.shows << ": model chose " << model::row_path_name(m.path);
+    // Huge counts: only the choice, not a run of 2^24 pixels.
+    if (c.count > 64 || !host::cpu_supports(Build::AVX10)) continue;
+    check(run, img);
+  }
+}
+
+// Lanes 2 and 3 take part in the clamp whole-run test and in nothing else.
+TEST(LinearRowFrame, LanesTwoAndThreeFireTheClampTest) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  const ImageRecord rec = host::unreadable_record(8, 4);
+  for (bool t : {false, true}) {
+    const RowRun run{17, t, 0, 9, {1.5f, 1.5f, -1, 0}, {0.25f, 0.25f, 0, 0}};
+    EXPECT_EQ(model::linear_row_run(rec, 17, 0, 9, run.start, run.step).path, RowPath::Zero);
+    check(run, rec, [](int, int) -> uint32_t { return 0; });  // loads nothing: the record is unreadable
+  }
+}
+
+// The worked segmentations of the general path and the fixed row pair.
+TEST(LinearRowFrame, WorkedRuns) {
+  const RowGroup Z = RowGroup::Zero, C = RowGroup::Computed, E = RowGroup::Edge, I = RowGroup::Interior;
+  struct Case {
+    const char* shows;
+    int w, h, sampler;
+    uint64_t count;
+    float start[2], step[2];
+    std::vector<RowGroup> kinds;
+  };
+  const Case cases[] = {
+      {"general, clamp: leading, entering, interior, leaving, trailing", 8, 4, 17, 64, {-10, 1.3f}, {0.75f, 0.01f},
+       {Z, Z, Z, C, C, C, C, Z, Z, Z, Z, Z, Z, Z, Z, Z}},
+      {"general, clamp, count 20: ends in the interior", 8, 4, 17, 20, {-10, 1.3f}, {0.75f, 0.01f},
+       {Z, Z, Z, C, C}},
+      {"general, clamp: four pixels on both sides of the image, zero", 2, 4, 17, 4, {-5, 1.3f}, {10, 0.01f}, {Z}},
+      {"general, clamp: once inside, infinities stay computed", 8, 4, 17, 12, {2, 1.3f}, {1e38f, 0.01f},
+       {C, C, C}},
+      {"general, clamp_edge: every group computed", 8, 4, 18, 16, {-10, 1.3f}, {0.75f, 0.01f}, {C, C, C, C}},
+      {"fixed row pair, clamp", 8, 4, 17, 64, {-20, 1.5f}, {0.75f, 0},
+       {Z, Z, Z, Z, Z, Z, E, I, I, E, Z, Z, Z, Z, Z, Z}},
+      {"fixed row pair, clamp_edge: edge groups beyond the image", 8, 4, 18, 64, {-20, 1.5f}, {0.75f, 0},
+       {E, E, E, E, E, E, E, I, I, E, E, E, E, E, E, E}},
+      {"fixed row pair, backward", 8, 4, 17, 24, {20, 1.25f}, {-0.75f, 0}, {Z, Z, Z, Z, E, I}},
+      {"fixed row pair, 3|dx| above maxIndex: edge groups to the end", 8, 4, 17, 16, {-10, 1.5f}, {3.5f, 0},
+       {E, E, E, E}},
+  };
+  for (const Case& c : cases) {
+    host::Image img(c.w, c.h);
+    const RowRun run{c.sampler, false, 0, c.count, {c.start[0], c.start[1], 0, 0}, {c.step[0], c.step[1], 0, 0}};
+    const model::LinearRowResult m = model::linear_row(*img.record(), c.sampler, 0, c.count, run.start, run.step,
+                                                       [&](int x, int y) {
+                                                         uint32_t w;
+                                                         std::memcpy(&w, img.texel(x, y), 4);
+                                                         return w;
+                                                       });
+    EXPECT_EQ(m.kind, c.kinds) << c.shows << " (" << model::row_path_name(m.path) << ")";
+    if (!host::cpu_supports(Build::AVX10)) continue;
+    for (bool t : {false, true}) {
+      RowRun r = run;
+      r.transposed = t;
+      check(r, img);
+    }
+  }
+}
+
+// Random runs of every path the frame computes, and the choice of the
+// others, against the model on guarded images.
+TEST(LinearRowFrame, MatchesTheModel) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  std::mt19937 rng(20261226);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const host::Placement placements[] = {host::Placement::FlushRight, host::Placement::FlushLeft,
+                                        host::Placement::RowPerPage};
+  const float odd[] = {kNaN, kInf, -kInf, 1e38f, -1e38f, 3e9f, -0.0f};
+  int paths[6] = {0, 0, 0, 0, 0, 0};
+  for (int iter = 0; iter < 6000; ++iter) {
+    const int w = pick(1, 20), h = pick(1, 6);
+    host::Image img(w, h, 1, placements[pick(0, 2)], static_cast<size_t>(pick(0, 3)) * 4);
+    RowRun c;
+    c.sampler = pick(17, 18);
+    c.transposed = pick(0, 1);
+    c.n = pick(-12, 12);
+    c.count = static_cast<uint64_t>(pick(0, 40));
+    auto fraction = [&] { return pick(0, 3) == 0 ? 0.5f : static_cast<float>(pick(0, 63)) / 64.0f; };
+    auto step = [&](int axis) -> float {
+      if (axis == 1 && pick(0, 1)) return pick(0, 1) ? 0.0f : -0.0f;
+      switch (pick(0, 4)) {
+        case 0: return 0.0f;
+        case 1: return static_cast<float>(pick(-3, 3));
+        case 2: return axis == 0 ? static_cast<float>(pick(-40, 40)) / 16.0f : static_cast<float>(pick(-8, 8)) / 64.0f;
+        default: return static_cast<float>(pick(-24, 24)) / 8.0f;
+      }
+    };
+    c.step[0] = step(0);
+    c.step[1] = step(1);
+    c.step[2] = c.step[3] = 0;
+    c.start[0] = static_cast<float>(pick(-w - 8, 2 * w + 8)) + fraction();
+    c.start[1] = static_cast<float>(pick(-2, h + 1)) + fraction();
+    c.start[2] = c.start[3] = 0;
+    if (pick(0, 20) == 0) c.start[pick(0, 1)] = odd[pick(0, 6)];
+    if (pick(0, 20) == 0) c.step[pick(0, 1)] = odd[pick(0, 6)];
+    const model::LinearRowResult m = check(c, img);
+    ++paths[static_cast<int>(m.path)];
+    if (HasFailure()) return;
+  }
+  for (RowPath p : {RowPath::Zero, RowPath::General, RowPath::FixedRowPair, RowPath::Constant})
+    EXPECT_GT(paths[static_cast<int>(p)], 300) << model::row_path_name(p);
+}
+
+// The constant run takes its pixel from the single read of its address mode
+// (the clamp start or the clamped start), computed once for the run.
+TEST(LinearRowFrame, ConstantRunIsTheSingleRead) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  host::Image img(6, 3);
+  const float starts[][2] = {{-0.25f, 1.5f}, {1.25f, 0.5f}, {5.75f, 2.75f}, {-3, 2e9f}, {9.75f, -0.25f}};
+  for (const auto& s : starts)
+    for (int sampler : {17, 18})
+      for (bool t : {false, true}) {
+        const RowRun run{sampler, t, 3, 9, {s[0], s[1], 0, 0}, {0, -0.0f, 0, 0}};
+        const model::LinearRowResult m = check(run, img);
+        if (m.path != RowPath::Zero) { EXPECT_EQ(m.path, RowPath::Constant) << describe(run, *img.record()); }
+      }
+}
+
+}  // namespace
