@@ -19,6 +19,7 @@
 
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_avx_diagonal.h"
+#include "tests/row_output.h"
 
 using V4 = __attribute__((vector_size(16))) float;
 using SingleRead = V4 (*)(const u8::ImageRecord*, V4);
@@ -45,27 +46,11 @@ std::string member_name(const Member& m) {
   return std::string(m.layout == Layout::Planar ? "transposed " : "plain ") + (m.clamp_edge ? "clamp_edge" : "clamp");
 }
 
-// Exactly the 4G pixels of a run in the member's layout, against a guard
-// page on the right (or on the left), poisoned with 0xA5 bytes.
-struct Output {
-  std::vector<std::unique_ptr<host::GuardedBuffer>> planes;
-  float* ptr[4] = {nullptr, nullptr, nullptr, nullptr};
-  Output(Layout l, uint64_t groups, bool flush_right) {
-    const int n = l == Layout::Planar ? 4 : 1;
-    for (int p = 0; p < n; ++p) {
-      planes.push_back(std::make_unique<host::GuardedBuffer>(groups * (l == Layout::Planar ? 16 : 64), flush_right));
-      std::memset(planes.back()->data(), 0xA5, planes.back()->size());
-      ptr[p] = reinterpret_cast<float*>(planes.back()->data());
-    }
-  }
-  // Value j (result order) of group g.
-  uint32_t at(Layout l, uint64_t g, int j) const {
-    uint32_t v;
-    if (l == Layout::Planar) std::memcpy(&v, ptr[j / 4] + 4 * g + j % 4, 4);
-    else std::memcpy(&v, ptr[0] + 16 * g + j, 4);
-    return v;
-  }
-};
+// Value j of group g in result order (plain: pixel by pixel; planar:
+// channel by channel), as stored.
+uint32_t stored(const rowtest::Output& out, Layout l, uint64_t g, int j) {
+  return l == Layout::Planar ? out.at(true, 4 * g + j % 4, j / 4) : out.at(false, 4 * g + j / 4, j % 4);
+}
 
 std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
   return [&img](int x, int y) {
@@ -89,7 +74,7 @@ struct RowCall {
 
 // The row read of the member, under the fault catcher: false (with the
 // fault address) when it touched a guard page or did not return 0.
-bool run_member(const ImageRecord* rec, const Member& m, const RowCall& c, const Output& out, uintptr_t* fault) {
+bool run_member(const ImageRecord* rec, const Member& m, const RowCall& c, const rowtest::Output& out, uintptr_t* fault) {
   int32_t ret = -1;
   const V4 start = {c.start[0], c.start[1], c.start[2], c.start[3]};
   const V4 step = {c.step[0], c.step[1], c.step[2], c.step[3]};
@@ -112,7 +97,7 @@ bool matches_model(const host::Image& img, const ImageRecord* rec, const Member&
   float inv255;
   std::memcpy(&inv255, rec->readConstants + u8::rc::inv255, 4);
   for (bool flush_right : {true, false}) {
-    Output out(m.layout, v.groups, flush_right);
+    rowtest::Output out(m.layout == Layout::Planar, v.groups, flush_right);
     uintptr_t fault = 0;
     if (!run_member(rec, m, run, out, &fault)) {
       ADD_FAILURE() << what << ": touched a guard page at " << std::hex << fault;
@@ -122,9 +107,9 @@ bool matches_model(const host::Image& img, const ImageRecord* rec, const Member&
       float expect[16];
       model::diagonal_group_values(*rec, v, m.clamp_edge, m.layout, kinds[g], g, texels_of(img), inv255, expect);
       for (int j = 0; j < 16; ++j) {
-        if (out.at(m.layout, g, j) != model::bits(expect[j])) {
+        if (stored(out, m.layout, g, j) != model::bits(expect[j])) {
           ADD_FAILURE() << what << ": group " << g << " (" << kinds_of(kinds) << ") value " << j << " is "
-                        << std::hex << out.at(m.layout, g, j) << ", model " << model::bits(expect[j]);
+                        << std::hex << stored(out, m.layout, g, j) << ", model " << model::bits(expect[j]);
           return false;
         }
       }
@@ -188,14 +173,14 @@ TEST(RowLinearAvxDiagonal, StatedRunsGroupByGroup) {
         const std::string what = std::string(c.shows) + ", " + member_name(m);
         const char* stated = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
         if (!stated) {
-          EXPECT_TRUE(model::whole_run_border(*img.record(), run.n, run.count, run.start, run.step)) << what;
+          EXPECT_EQ(model::linear_row_run(*img.record(), 17, run.n, run.count, run.start, run.step).path,
+                    model::RowPath::Zero)
+              << what;
           continue;
         }
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal) << what;
-        ASSERT_FALSE(!m.clamp_edge && model::whole_run_border(*img.record(), run.n, run.count, run.start, run.step))
-            << what;
         EXPECT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), stated) << what;
         if (!matches_model(img, img.record(), m, run, what)) break;
       }
@@ -242,7 +227,6 @@ TEST(RowLinearAvxDiagonal, SeededRunsAgainstTheModel) {
     for (const Member& m : kMembers) {
       const model::DiagonalValues v = model::diagonal_values(rec, m.clamp_edge, n, count, run.start, run.step);
       if (!v.diagonal) continue;
-      if (!m.clamp_edge && model::whole_run_border(rec, n, count, run.start, run.step)) continue;
       const std::string k = kinds_of(model::diagonal_groups(v, m.clamp_edge));
       interiors += k.find('I') != std::string::npos;
       char what[300];
@@ -277,7 +261,7 @@ TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal);
-        Output out(m.layout, v.groups, true);
+        rowtest::Output out(m.layout == Layout::Planar, v.groups);
         uintptr_t fault = 0;
         EXPECT_TRUE(run_member(img.record(), m, run, out, &fault))
             << member_name(m) << " step (" << run.step[0] << ", " << run.step[1] << "): fault at " << std::hex
@@ -347,7 +331,7 @@ TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
     const model::DiagonalValues v = model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
     ASSERT_TRUE(v.diagonal && v.single_x && v.c0 == c);
     ASSERT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), "II");
-    Output out(m.layout, v.groups, true);
+    rowtest::Output out(m.layout == Layout::Planar, v.groups);
     uintptr_t fault = 0;
     ASSERT_TRUE(run_member(img.record(), m, run, out, &fault))
         << member_name(m) << ": fault at " << std::hex << fault;
@@ -355,7 +339,7 @@ TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
       float expect[16];
       model::diagonal_group_values(*img.record(), v, m.clamp_edge, m.layout, DiagonalGroup::Interior, g, img.texel(),
                                    model::inv255(), expect);
-      for (int j = 0; j < 16; ++j) EXPECT_EQ(out.at(m.layout, g, j), model::bits(expect[j])) << member_name(m);
+      for (int j = 0; j < 16; ++j) EXPECT_EQ(stored(out, m.layout, g, j), model::bits(expect[j])) << member_name(m);
     }
   }
 }
