@@ -33,63 +33,23 @@
 // edge groups of the same run carry the four-pixel read's bits.
 #pragma once
 
-#include "pixel/linear.h"
-#include "quad2d/read4.h"
-#include "rows/row_read.h"
+#include "rows/linear_row_avx.h"
 
 namespace u8 {
 namespace U8_NS {
-
-// What a diagonal run takes from the frame, fixed for the run.
-struct DiagonalRun {
-  uint64_t groups;
-  int32_t n;
-  int32_t dx, dy;      // the integer steps; dy != 0
-  int32_t c0, r0;      // left column and top row of pixel 0 of group 0
-  F4 wx, wy;           // the constant weights, in every lane
-  bool single_x, single_y;  // the centre flags: one texel on that axis
-  int32_t width, height;
-  F4 start, step;      // s and the step, for the edge groups' coordinates
-};
-
 namespace diagonal {
 
-// Signed 32-bit arithmetic that wraps.
-U8_INLINE int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-U8_INLINE int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-// Whether no group's columns and rows wrap: |c0| + |dx| (4G + 4) + 1 < 2^31,
-// and the same for the rows. Callers keep their runs inside that bound, and
-// then the 32-bit tests see the true columns and rows; beyond it they could
-// let an interior group read outside the image, so such a run has none and
-// goes to the four-pixel read and zero groups instead.
+// Whether no group's columns and rows wrap: |c| + |d| (4G + 4) + 1 < 2^31
+// from the current group on, for the columns (c_g, dx) and for the rows
+// (r_g, dy). Callers keep their runs inside that bound, and then the 32-bit
+// tests see the true columns and rows; beyond it they could let an interior
+// group read outside the image, so such a run has none and goes to the
+// four-pixel read and zero groups instead.
 U8_INLINE bool axis_fits(int32_t first, int32_t step, uint64_t groups) {
   const uint64_t g = groups < (uint64_t{1} << 30) ? groups : (uint64_t{1} << 30);
   const uint64_t mag = static_cast<uint64_t>(first < 0 ? -int64_t{first} : int64_t{first});
   const uint64_t st = static_cast<uint64_t>(step < 0 ? -int64_t{step} : int64_t{step});
   return mag + st * (4 * g + 4) + 1 < (uint64_t{1} << 31);
-}
-
-// Group g of the output, read back for the second pass.
-U8_INLINE Quad load_group(const RowOutput<Layout::Pixel>& o) {
-  return quad_of(_mm_load_ps(o.pixels), _mm_load_ps(o.pixels + 4), _mm_load_ps(o.pixels + 8),
-                 _mm_load_ps(o.pixels + 12));
-}
-U8_INLINE Quad load_group(const RowOutput<Layout::Planar>& o) {
-  return quad_of(_mm_load_ps(o.r), _mm_load_ps(o.g), _mm_load_ps(o.b), _mm_load_ps(o.a));
-}
-
-// The output position `groups` groups further on, nothing stored.
-U8_INLINE void skip_groups(RowOutput<Layout::Pixel>& o, uint64_t groups) { o.pixels += 16 * groups; }
-U8_INLINE void skip_groups(RowOutput<Layout::Planar>& o, uint64_t groups) {
-  o.r += 4 * groups;
-  o.g += 4 * groups;
-  o.b += 4 * groups;
-  o.a += 4 * groups;
 }
 
 U8_INLINE const uint8_t* advance(const uint8_t* p, int64_t bytes) {
@@ -113,31 +73,27 @@ U8_INLINE Quad row_values(const QuadDecoder<L>& d, const uint8_t* p, int64_t str
   }
 }
 
-// Interior groups, `groups` of them from the output position `out` and the
-// texels of their first pixel 0 at `p`: the first pass, then the second.
+// Interior groups g0 .. g1 - 1, pixel 0 of group g0 at texel p: the first
+// pass stores the top rows' values, the second (two rows only) reads them
+// back and blends the bottom rows into them.
 template <Layout L, bool Pair>
-U8_INLINE void interior_passes(const ImageRecord* r, const DiagonalRun& run, const uint8_t* p, uint64_t groups,
-                               RowOutput<L> out) {
+U8_INLINE void interior_passes(const ImageRecord* r, const LinearRun& run, const uint8_t* p, uint64_t g0, uint64_t g1,
+                               const RunGroups<L>& out) {
   const QuadDecoder<L> d(r);
   const F4 inv255 = read_const(r, rc::inv255);
-  const Quad wx = quad_of(run.wx, run.wx, run.wx, run.wx);
-  const int64_t stride = 4 * int64_t{run.dx} + int64_t{run.dy} * r->rowPitch;
+  const F4 wx1 = splat(run.wx);
+  const Quad wx = quad_of(wx1, wx1, wx1, wx1);
+  // Pixel j + 1's texels lie 4 dx + dy * rowPitch bytes after pixel j's.
+  const int64_t stride = 4 * int64_t{run.idx} + int64_t{run.idy} * r->rowPitch;
   const int64_t group_stride = 4 * stride;
-  RowOutput<L> o = out;
   const uint8_t* q = p;
-  for (uint64_t g = 0; g < groups; ++g) {
-    o.store(row_values<L, Pair>(d, q, stride, wx, inv255));
-    q = advance(q, group_stride);
-  }
-  if (run.single_y) return;
-  const Quad wy = quad_of(run.wy, run.wy, run.wy, run.wy);
-  o = out;
+  for (uint64_t g = g0; g < g1; ++g, q = advance(q, group_stride)) out.store(g, row_values<L, Pair>(d, q, stride, wx, inv255));
+  if (run.centre_y) return;
+  const F4 wy1 = splat(run.wy);
+  const Quad wy = quad_of(wy1, wy1, wy1, wy1);
   q = advance(p, r->rowPitch);
-  for (uint64_t g = 0; g < groups; ++g) {
-    const Quad top = load_group(o);
-    o.store(lerp(top, row_values<L, Pair>(d, q, stride, wx, inv255), wy));
-    q = advance(q, group_stride);
-  }
+  for (uint64_t g = g0; g < g1; ++g, q = advance(q, group_stride))
+    out.store(g, lerp(out.load(g), row_values<L, Pair>(d, q, stride, wx, inv255), wy));
 }
 
 }  // namespace diagonal
@@ -146,84 +102,73 @@ U8_INLINE void interior_passes(const ImageRecord* r, const DiagonalRun& run, con
 // (clamp_edge); the sign of dx picks the column tests, that of dy the row
 // tests.
 template <int S, Layout L>
-U8_INLINE void diagonal_run(const ImageRecord* r, const DiagonalRun& run, RowOutput<L> out) {
-  using namespace diagonal;
+U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
   constexpr bool kZeroGroups = address_mode(S) == kClamp;
   const uint64_t G = run.groups;
-  const int32_t dx = run.dx, dy = run.dy;
-  const int32_t ex = run.single_x ? 0 : 1, ey = run.single_y ? 0 : 1;
+  const int32_t dx = run.idx, dy = run.idy;
+  const int32_t ex = run.centre_x ? 0 : 1, ey = run.centre_y ? 0 : 1;
   const int32_t W = run.width, H = run.height;
   const bool down = dy > 0, leftward = dx < 0;
-  const int32_t dx3 = wrap_mul(3, dx), dy3 = wrap_mul(3, dy);
-  const int32_t dx4 = wrap_mul(4, dx), dy4 = wrap_mul(4, dy);
+  const int32_t dx3 = mul_wrap(3, dx), dy3 = mul_wrap(3, dy);
+  const int32_t dx4 = mul_wrap(4, dx), dy4 = mul_wrap(4, dy);
 
   uint64_t g = 0;
   int32_t c = run.c0, row = run.r0;  // c_g, r_g
-  int32_t m = run.n;                 // n + 4g, the edge groups' first pixel index
   auto next = [&] {
     ++g;
-    c = wrap_add(c, dx4);
-    row = wrap_add(row, dy4);
-    m = wrap_add(m, 4);
+    c = add_wrap(c, dx4);
+    row = add_wrap(row, dy4);
   };
-  const I4 lanes = read_const_i(r, rc::laneIndex);
-  const F4 x0 = broadcast<0>(run.start), y0 = broadcast<1>(run.start);
-  const F4 sx = broadcast<0>(run.step), sy = broadcast<1>(run.step);
-  auto edge_group = [&] {
-    const F4 k = to_float(add_i(splat_i(m), lanes));
-    out.store(Read4_2d<S, L>::read(r, row_position(x0, sx, k), row_position(y0, sy, k)));
-  };
-  auto zero_group = [&] { out.store(opaque_zero_quad()); };
+  auto edge = [&] { sv.edge(g), next(); };
+  auto zero = [&] { sv.zero(g), next(); };
 
   // Rows: the far end of the group's rows and both ends of pixel 0's.
-  auto rows_beyond_entry = [&] { return down ? wrap_add(wrap_add(row, dy3), ey) < 0 : wrap_add(row, dy3) >= H; };
-  auto row_entering = [&] { return down ? row < 0 : wrap_add(row, ey) >= H; };
-  auto rows_end_inside = [&] { return down ? wrap_add(wrap_add(row, dy3), ey) < H : wrap_add(row, dy3) >= 0; };
-  auto row_short_of_far = [&] { return down ? row < H : wrap_add(row, ey) >= 0; };
+  auto rows_beyond_entry = [&] { return down ? add_wrap(add_wrap(row, dy3), ey) < 0 : add_wrap(row, dy3) >= H; };
+  auto row_entering = [&] { return down ? row < 0 : add_wrap(row, ey) >= H; };
+  auto rows_end_inside = [&] { return down ? add_wrap(add_wrap(row, dy3), ey) < H : add_wrap(row, dy3) >= 0; };
+  auto row_short_of_far = [&] { return down ? row < H : add_wrap(row, ey) >= 0; };
   // Columns: the group's far column (dx >= 0: pixel 3's right one; dx < 0:
   // pixel 3's left one) and pixel 0's entry column.
-  auto far_col = [&] { return leftward ? wrap_add(c, dx3) : wrap_add(wrap_add(c, dx3), ex); };
+  auto far_col = [&] { return leftward ? add_wrap(c, dx3) : add_wrap(add_wrap(c, dx3), ex); };
   auto cols_beyond_entry = [&] { return leftward ? far_col() >= W : far_col() < 0; };
-  auto col_entering = [&] { return leftward ? wrap_add(c, ex) >= W : c < 0; };
+  auto col_entering = [&] { return leftward ? add_wrap(c, ex) >= W : c < 0; };
   auto cols_end_inside = [&] { return leftward ? far_col() >= 0 : far_col() < W; };
-  auto col_short_of_far = [&] { return leftward ? wrap_add(c, ex) >= 0 : c < W; };
+  auto col_short_of_far = [&] { return leftward ? add_wrap(c, ex) >= 0 : c < W; };
+  auto entering = [&] { return col_entering() || row_entering(); };
 
   if constexpr (kZeroGroups) {
-    while (g < G && rows_beyond_entry()) zero_group(), next();
-    while (g < G && cols_beyond_entry()) zero_group(), next();
+    while (g < G && rows_beyond_entry()) zero();
+    while (g < G && cols_beyond_entry()) zero();
     // With dx < 0 the group after an entering one is inside both entry
     // edges, so a single test covers it.
     if (leftward) {
-      if (g < G && (col_entering() || row_entering())) edge_group(), next();
+      if (g < G && entering()) edge();
     } else {
-      while (g < G && (col_entering() || row_entering())) edge_group(), next();
+      while (g < G && entering()) edge();
     }
   } else {
-    while (g < G && (col_entering() || row_entering())) edge_group(), next();
+    while (g < G && entering()) edge();
   }
 
-  // Interior: count the groups, then run both passes over them.
-  const bool fits = axis_fits(c, dx, G - g) && axis_fits(row, dy, G - g);
+  // Interior: find its groups, then run both passes over them.
+  const bool fits = diagonal::axis_fits(c, dx, G - g) && diagonal::axis_fits(row, dy, G - g);
   const uint64_t g0 = g;
-  const RowOutput<L> interior_out = out;
-  const int32_t c_first = c, r_first = row;
+  const uint8_t* p = texel_address(r, c, row);  // 64-bit offsets: 4 c may exceed 2^31
   while (fits && g < G && cols_end_inside() && rows_end_inside()) next();
   if (g > g0) {
-    const uint8_t* p = texel_address(r, c_first, r_first);
-    skip_groups(out, g - g0);
-    if (ex) diagonal::interior_passes<L, true>(r, run, p, g - g0, interior_out);
-    else diagonal::interior_passes<L, false>(r, run, p, g - g0, interior_out);
+    if (ex) diagonal::interior_passes<L, true>(r, run, p, g0, g, sv.out);
+    else diagonal::interior_passes<L, false>(r, run, p, g0, g, sv.out);
   }
 
   if constexpr (kZeroGroups) {
     if (leftward) {
-      if (g < G && (row_short_of_far() || col_short_of_far())) edge_group(), next();
+      if (g < G && (row_short_of_far() || col_short_of_far())) edge();
     } else {
-      while (g < G && (row_short_of_far() || col_short_of_far())) edge_group(), next();
+      while (g < G && (row_short_of_far() || col_short_of_far())) edge();
     }
-    while (g < G) zero_group(), next();
+    while (g < G) zero();
   } else {
-    while (g < G) edge_group(), next();
+    while (g < G) edge();
   }
 }
 

@@ -116,8 +116,6 @@ U8_INLINE I4 pick_words(I4 a, I4 b) {
   return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(I3, I2, I1, I0)));
 }
 U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
-// Eight bytes at p (two texels) in words 0 and 1.
-U8_INLINE I4 load_pair_words(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const I4*>(p)); }
 
 // Planar values of four pixels, one channel a vector: lanes 1 to 3 of v
 // moved down one lane, lane 0 of next entering lane 3.
@@ -193,8 +191,7 @@ U8_INLINE Quad row_value(const RowBlend<L>& rb, const uint8_t* p, int64_t pixel)
     }
   } else {
     static_assert(K == RowKind::PairN, "the sliding window has passes of its own");
-    const I4 a = _mm_unpacklo_epi64(load_pair_words(p), load_pair_words(p + pixel));
-    const I4 b = _mm_unpacklo_epi64(load_pair_words(p + 2 * pixel), load_pair_words(p + 3 * pixel));
+    const I4 a = load_pairs(p, p + pixel), b = load_pairs(p + 2 * pixel, p + 3 * pixel);
     return rb.raw_pairs(even_words(a, b), odd_words(a, b));
   }
 }
@@ -255,7 +252,8 @@ U8_INLINE uint64_t window_pass_plain_up(const RowBlend<Layout::Pixel>& rb, uint6
 // c - j + 1; the texel at c - 3 is carried into the next group as the
 // right texel of its pixel 0. The first texel of the pass, at c + 1, is
 // loaded alone and scaled by the host's inv255. The one-group step needs a
-// first column of `last_first` (3 under clamp, 4 under clamp_edge).
+// first column of `last_first`: 3 under clamp; 4 under clamp_edge, whose
+// lone group at first column 3 is left to the four-pixel read.
 template <class Sink>
 U8_INLINE uint64_t window_pass_plain_down(const RowBlend<Layout::Pixel>& rb, uint64_t g, uint64_t groups, int32_t c,
                                           int32_t last_first, const uint8_t* p, const Sink& sink) {
@@ -444,9 +442,10 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, Ru
       return g;
     };
 
-    // First pass: the top row, or zeros where clamp finds it outside (one
-    // group further than a row inside may reach: the group the transposed
-    // window would take).
+    // First pass: the top row, or zeros where clamp finds it outside. The
+    // zero pass reaches a little past the edge (a last column of W, a left
+    // column of -2), at least as far as any pass over a row inside; a group
+    // the second pass then leaves over becomes the far edge group.
     uint64_t first;
     if (A == kClampEdge || inside(top)) {
       first = pass(top, TopRow<L>{out});

@@ -33,12 +33,7 @@ struct RowPaths {
   }
   template <int S, Layout L>
   static void diagonal(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
-    const DiagonalRun d{run.groups, run.n,          run.idx,        run.idy,   run.c0,    run.r0,    splat(run.wx),
-                        splat(run.wy), run.centre_x, run.centre_y, run.width, run.height, run.start, run.step};
-    RowOutput<L> out;
-    if constexpr (L == Layout::Pixel) out = {sv.out.pixels};
-    else out = {sv.out.r, sv.out.g, sv.out.b, sv.out.a};
-    diagonal_run<S, L>(r, d, out);
+    diagonal_path<S, L>(r, run, sv);
   }
 };
 

@@ -21,6 +21,7 @@
 #include "tests/row_output.h"
 #include "tests/model/model_row_linear_avx.h"
 #include "tests/model/model_row_linear_avx_diagonal.h"
+#include "tests/model/model_row_linear_avx_horizontal.h"
 
 using u8::ImageRecord;
 using SingleRead = __m128 (*)(const ImageRecord*, __m128);

@@ -1,9 +1,8 @@
 // The AVX build's unnormalized linear row reads on diagonal runs (both axes
-// constant-weight, a y step other than 0), all four members, through the
-// path's probe with the run values the scalar model forms: every group is
-// the zero, edge or interior group the stage rules make it, edge groups
-// carry the four-pixel read's bits, interior groups the path's own blend
-// order; exactly 4G pixels are written, into outputs that end (and in a
+// constant-weight, a y step other than 0), all four members, through their
+// table slots: every group is the zero, edge or interior group the stage
+// rules make it, edge groups carry the four-pixel read's bits, interior
+// groups the path's own blend order; exactly 4G pixels are written, into outputs that end (and in a
 // second run begin) at a guard page, from images flush against guard pages
 // on either side. Runs beyond the callers' limits, whose 32-bit column and
 // row tests wrap, still load nothing outside the image.
@@ -17,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_avx_diagonal.h"
-#include "tests/probe/row_linear_diagonal_probe.h"
+#include "tests/row_output.h"
 
 namespace {
 
@@ -40,44 +40,10 @@ std::string member_name(const Member& m) {
   return std::string(m.layout == Layout::Planar ? "transposed " : "plain ") + (m.clamp_edge ? "clamp_edge" : "clamp");
 }
 
-// Exactly the 4G pixels of a run in the member's layout, against a guard
-// page on the right (or on the left), poisoned with 0xA5 bytes.
-struct Output {
-  std::vector<std::unique_ptr<host::GuardedBuffer>> planes;
-  float* ptr[4] = {nullptr, nullptr, nullptr, nullptr};
-  Output(Layout l, uint64_t groups, bool flush_right) {
-    const int n = l == Layout::Planar ? 4 : 1;
-    for (int p = 0; p < n; ++p) {
-      planes.push_back(std::make_unique<host::GuardedBuffer>(groups * (l == Layout::Planar ? 16 : 64), flush_right));
-      std::memset(planes.back()->data(), 0xA5, planes.back()->size());
-      ptr[p] = reinterpret_cast<float*>(planes.back()->data());
-    }
-  }
-  // Value j (result order) of group g.
-  uint32_t at(Layout l, uint64_t g, int j) const {
-    uint32_t v;
-    if (l == Layout::Planar) std::memcpy(&v, ptr[j / 4] + 4 * g + j % 4, 4);
-    else std::memcpy(&v, ptr[0] + 16 * g + j, 4);
-    return v;
-  }
-};
-
-DiagonalProbeRun probe_run(const model::DiagonalValues& v) {
-  DiagonalProbeRun p{};
-  p.groups = v.groups;
-  p.n = v.n;
-  p.dx = v.dx;
-  p.dy = v.dy;
-  p.c0 = v.c0;
-  p.r0 = v.r0;
-  p.wx = v.wx;
-  p.wy = v.wy;
-  p.single_x = v.single_x;
-  p.single_y = v.single_y;
-  p.width = v.W;
-  p.height = v.H;
-  for (int k = 0; k < 4; ++k) p.start[k] = v.s[k], p.step[k] = v.step[k];
-  return p;
+// Value j of group g in result order (plain: pixel by pixel; planar:
+// channel by channel), as stored.
+uint32_t stored(const rowtest::Output& out, Layout l, uint64_t g, int j) {
+  return l == Layout::Planar ? out.at(true, 4 * g + j % 4, j / 4) : out.at(false, 4 * g + j / 4, j % 4);
 }
 
 std::function<uint32_t(int, int)> texels_of(const host::Image& img) {
@@ -100,6 +66,29 @@ struct RowCall {
   float start[4], step[4];
 };
 
+// The member's row read through its table slot, under the fault catcher:
+// false (with the fault address) when it touched a guard page or did not
+// return 0.
+bool run_member(const ImageRecord* rec, const Member& m, const RowCall& c, const rowtest::Output& out, uintptr_t* fault) {
+  using V4 = __attribute__((vector_size(16))) float;
+  const int s = m.clamp_edge ? 18 : 17;
+  int32_t ret = -1;
+  const V4 start = {c.start[0], c.start[1], c.start[2], c.start[3]};
+  const V4 step = {c.step[0], c.step[1], c.step[2], c.step[3]};
+  const bool ran = host::runs_without_fault(
+      [&] {
+        if (m.layout == Layout::Planar)
+          ret = reinterpret_cast<host::RowReadTransposed>(
+              host::transposed_slot(Build::AVX10, u8::transposed::read_array_2d_ff + s))(
+              rec, c.n, c.count, start, step, out.ptr[0], out.ptr[1], out.ptr[2], out.ptr[3]);
+        else
+          ret = reinterpret_cast<host::RowReadPlain>(host::plain_slot(Build::AVX10, u8::plain::read_array_2d_ff + s))(
+              rec, c.n, c.count, start, step, out.ptr[0]);
+      },
+      fault);
+  return ran && ret == 0;
+}
+
 // Calls the member on the image and compares every group with the model,
 // once with the output flush against a guard page on the right and once on
 // the left. Returns false (with a failure) on the first difference.
@@ -109,12 +98,10 @@ bool matches_model(const host::Image& img, const ImageRecord* rec, const Member&
   const std::vector<DiagonalGroup> kinds = model::diagonal_groups(v, m.clamp_edge);
   float inv255;
   std::memcpy(&inv255, rec->readConstants + u8::rc::inv255, 4);
-  const DiagonalProbeRun p = probe_run(v);
   for (bool flush_right : {true, false}) {
-    Output out(m.layout, v.groups, flush_right);
+    rowtest::Output out(m.layout == Layout::Planar, v.groups, flush_right);
     uintptr_t fault = 0;
-    if (!host::runs_without_fault(
-            [&] { u8_diagonal_probe_AVX10(rec, &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); }, &fault)) {
+    if (!run_member(rec, m, run, out, &fault)) {
       ADD_FAILURE() << what << ": touched a guard page at " << std::hex << fault;
       return false;
     }
@@ -122,9 +109,9 @@ bool matches_model(const host::Image& img, const ImageRecord* rec, const Member&
       float expect[16];
       model::diagonal_group_values(*rec, v, m.clamp_edge, m.layout, kinds[g], g, texels_of(img), inv255, expect);
       for (int j = 0; j < 16; ++j) {
-        if (out.at(m.layout, g, j) != model::bits(expect[j])) {
+        if (stored(out, m.layout, g, j) != model::bits(expect[j])) {
           ADD_FAILURE() << what << ": group " << g << " (" << kinds_of(kinds) << ") value " << j << " is "
-                        << std::hex << out.at(m.layout, g, j) << ", model " << model::bits(expect[j]);
+                        << std::hex << stored(out, m.layout, g, j) << ", model " << model::bits(expect[j]);
           return false;
         }
       }
@@ -155,7 +142,8 @@ const Case kCases[] = {
     {"x step 3", 40, 12, 0, 24, {0.25f, 0.5f}, {3, 1}, "EIIEZZ", "EIIEEE"},
     {"twelve rows a group on a 12-row image: no interior", 12, 12, 0, 12, {0.5f, 0.5f}, {0, 4}, "EEE", "EEE"},
     {"eleven rows a group, two-texel y", 12, 12, 0, 12, {0.5f, 0.75f}, {0, 3}, "IEE", "IEE"},
-    {"an image one texel wide, single-texel x", 1, 12, 0, 8, {0.5f, 0.5f}, {0, 1}, "II", "II"},
+    {"an image one texel wide, single-texel axes down to the last texel", 1, 8, 0, 8, {0.5f, 0.5f}, {0, 1}, "II", "II"},
+    {"single-texel axes up to the first texel", 8, 8, 0, 8, {7.5f, 7.5f}, {-1, -1}, "II", "II"},
     {"an image one texel wide, two-texel x", 1, 12, 0, 8, {0.75f, 0.5f}, {0, 1}, "EE", "EE"},
     {"negative first index", 10, 10, -4, 16, {0.25f, 4.75f}, {1, 1}, "ZEEE", "EEEE"},
     {"vertical run left of the image", 8, 8, 0, 12, {-1.25f, 0.5f}, {0, 1}, nullptr, "EEE"},
@@ -180,21 +168,21 @@ const Case kCases[] = {
 TEST(RowLinearAvxDiagonal, StatedRunsGroupByGroup) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   for (const Case& c : kCases) {
-    for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft}) {
+    for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
       const host::Image img(c.w, c.h, 1, pl, 12);
       const RowCall run{c.n, c.count, {c.start[0], c.start[1], 0, 0}, {c.step[0], c.step[1], 0, 0}};
       for (const Member& m : kMembers) {
         const std::string what = std::string(c.shows) + ", " + member_name(m);
         const char* stated = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
         if (!stated) {
-          EXPECT_TRUE(model::whole_run_border(*img.record(), run.n, run.count, run.start, run.step)) << what;
+          EXPECT_EQ(model::linear_row_run(*img.record(), 17, run.n, run.count, run.start, run.step).path,
+                    model::RowPath::Zero)
+              << what;
           continue;
         }
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal) << what;
-        ASSERT_FALSE(!m.clamp_edge && model::whole_run_border(*img.record(), run.n, run.count, run.start, run.step))
-            << what;
         EXPECT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), stated) << what;
         if (!matches_model(img, img.record(), m, run, what)) break;
       }
@@ -241,7 +229,6 @@ TEST(RowLinearAvxDiagonal, SeededRunsAgainstTheModel) {
     for (const Member& m : kMembers) {
       const model::DiagonalValues v = model::diagonal_values(rec, m.clamp_edge, n, count, run.start, run.step);
       if (!v.diagonal) continue;
-      if (!m.clamp_edge && model::whole_run_border(rec, n, count, run.start, run.step)) continue;
       const std::string k = kinds_of(model::diagonal_groups(v, m.clamp_edge));
       interiors += k.find('I') != std::string::npos;
       char what[300];
@@ -276,12 +263,9 @@ TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal);
-        const DiagonalProbeRun p = probe_run(v);
-        Output out(m.layout, v.groups, true);
+        rowtest::Output out(m.layout == Layout::Planar, v.groups);
         uintptr_t fault = 0;
-        EXPECT_TRUE(host::runs_without_fault(
-            [&] { u8_diagonal_probe_AVX10(img.record(), &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); },
-            &fault))
+        EXPECT_TRUE(run_member(img.record(), m, run, out, &fault))
             << member_name(m) << " step (" << run.step[0] << ", " << run.step[1] << "): fault at " << std::hex
             << fault;
       }
@@ -349,17 +333,15 @@ TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
     const model::DiagonalValues v = model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
     ASSERT_TRUE(v.diagonal && v.single_x && v.c0 == c);
     ASSERT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), "II");
-    const DiagonalProbeRun p = probe_run(v);
-    Output out(m.layout, v.groups, true);
+    rowtest::Output out(m.layout == Layout::Planar, v.groups);
     uintptr_t fault = 0;
-    ASSERT_TRUE(host::runs_without_fault(
-        [&] { u8_diagonal_probe_AVX10(img.record(), &p, out.ptr, m.clamp_edge, m.layout == Layout::Planar); }, &fault))
+    ASSERT_TRUE(run_member(img.record(), m, run, out, &fault))
         << member_name(m) << ": fault at " << std::hex << fault;
     for (uint64_t g = 0; g < v.groups; ++g) {
       float expect[16];
       model::diagonal_group_values(*img.record(), v, m.clamp_edge, m.layout, DiagonalGroup::Interior, g, img.texel(),
                                    model::inv255(), expect);
-      for (int j = 0; j < 16; ++j) EXPECT_EQ(out.at(m.layout, g, j), model::bits(expect[j])) << member_name(m);
+      for (int j = 0; j < 16; ++j) EXPECT_EQ(stored(out, m.layout, g, j), model::bits(expect[j])) << member_name(m);
     }
   }
 }

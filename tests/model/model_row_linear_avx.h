@@ -16,7 +16,6 @@
 #include "pixel/record.h"
 #include "tests/model/model_linear.h"
 #include "tests/model/model_quad_linear.h"
-#include "tests/model/model_row_linear_avx_horizontal.h"  // wrap_add
 #include "tests/model/scalar.h"
 
 namespace model {

@@ -4,7 +4,7 @@
 // stated rules in float32, one rounding per operation, sharing nothing with
 // the library:
 //   - the run values the path takes (first column and row, weights, centre
-//     flags), from the start as the row read forms them;
+//     flags), from the frame's (model_row_linear_avx.h);
 //   - which stage each group belongs to (zero, edge or interior), test by
 //     test in signed 32-bit arithmetic that wraps;
 //   - the values: an edge group is the four-pixel read at its pixels'
@@ -19,21 +19,14 @@
 
 #include "pixel/record.h"
 #include "tests/model/model_quad_linear.h"
-#include "tests/model/model_rows.h"
+#include "tests/model/model_row_linear_avx.h"
 #include "tests/model/scalar.h"
 
 namespace model {
 
-inline int32_t wrap_add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrap_mul32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-// The run as the diagonal path sees it.
+// The run as the diagonal path sees it, from the frame's run values.
 struct DiagonalValues {
-  bool diagonal = false;  // both axes constant-weight and dy != 0
+  bool diagonal = false;  // the frame chose the diagonal path
   uint64_t groups = 0;
   int32_t n = 0, dx = 0, dy = 0, c0 = 0, r0 = 0;
   float wx = 0, wy = 0;
@@ -43,56 +36,24 @@ struct DiagonalValues {
   float step[4] = {0, 0, 0, 0};
 };
 
-// clamp: the whole-run border test of the row read zero-fills the run
-// before any path is chosen; the diagonal path never sees such a run.
-inline bool whole_run_border(const u8::ImageRecord& r, int32_t n, uint64_t count, const float start[4],
-                             const float step[4]) {
-  const int32_t L = wrap_add32(wrap_add32(n, static_cast<int32_t>(static_cast<uint32_t>(count))), -1);
-  for (int k = 0; k < 4; ++k) {
-    const float first = x86_add(x86_mul(static_cast<float>(n), step[k]), start[k]);
-    const float last = x86_add(x86_mul(static_cast<float>(L), step[k]), start[k]);
-    const float hi = first > last ? first : last, lo = first < last ? first : last;
-    if (hi <= -0.5f || r.sizeF[k] <= lo - 0.5f) return true;
-  }
-  return false;
-}
-
 inline DiagonalValues diagonal_values(const u8::ImageRecord& r, bool clamp_edge, int32_t n, uint64_t count,
                                       const float start[4], const float step[4]) {
+  const LinearRowRun run = linear_row_run(r, clamp_edge ? 18 : 17, n, count, start, step);
   DiagonalValues v;
-  v.groups = (count + 3) >> 2;
+  v.diagonal = run.path == RowPath::Diagonal;
+  v.groups = run.groups;
   v.n = n;
-  const int32_t L = wrap_add32(wrap_add32(n, static_cast<int32_t>(static_cast<uint32_t>(count))), -1);
-  for (int k = 0; k < 4; ++k) {
-    v.s[k] = clamp_edge ? min_b(start[k], 1073741824.0f) : start[k];
-    v.step[k] = step[k];
-  }
-  const float bound = 1.0f - abs_f(static_cast<float>(L) * from_bits(0x34000000u));
-  bool constant[2];
-  int32_t i0[2];
-  bool single[2];
-  float w[2];
-  for (int a = 0; a < 2; ++a) {
-    const bool integral = static_cast<float>(round_i(step[a])) == step[a];
-    const float u = v.s[a] - 0.5f;
-    const float frac = u - floor_f(u);
-    constant[a] = integral && frac < bound;
-    const float f = floor_f(u);
-    i0[a] = round_i(f);
-    single[a] = f == u;
-    w[a] = u - f;
-  }
+  for (int k = 0; k < 4; ++k) v.s[k] = run.s[k], v.step[k] = run.step[k];
   v.dx = round_i(step[0]);
   v.dy = round_i(step[1]);
-  v.diagonal = constant[0] && constant[1] && step[1] != 0.0f;
-  v.c0 = wrap_add32(wrap_mul32(v.dx, n), i0[0]);
-  v.r0 = wrap_add32(wrap_mul32(v.dy, n), i0[1]);
-  v.wx = w[0];
-  v.wy = w[1];
-  v.single_x = single[0];
-  v.single_y = single[1];
-  v.W = wrap_add32(r.maxIndex[0], 1);
-  v.H = wrap_add32(r.maxIndex[1], 1);
+  v.c0 = wrap_add(wrap_mul(v.dx, n), run.i0[0]);
+  v.r0 = wrap_add(wrap_mul(v.dy, n), run.i0[1]);
+  v.wx = run.w[0];
+  v.wy = run.w[1];
+  v.single_x = run.i0[0] == run.i1[0];
+  v.single_y = run.i0[1] == run.i1[1];
+  v.W = wrap_add(r.maxIndex[0], 1);
+  v.H = wrap_add(r.maxIndex[1], 1);
   return v;
 }
 
@@ -105,10 +66,10 @@ inline std::vector<DiagonalGroup> diagonal_groups(const DiagonalValues& v, bool 
   const int32_t ex = v.single_x ? 0 : 1, ey = v.single_y ? 0 : 1;
   const bool case_down = v.dy > 0;  // sign cases 0 and 1
   const bool negative_x = v.dx < 0;  // sign cases 1 and 3
-  auto c = [&](uint64_t g) { return wrap_add32(v.c0, wrap_mul32(wrap_mul32(4, v.dx), static_cast<int32_t>(g))); };
-  auto rw = [&](uint64_t g) { return wrap_add32(v.r0, wrap_mul32(wrap_mul32(4, v.dy), static_cast<int32_t>(g))); };
-  auto plus = [](int32_t a, int32_t b, int32_t e = 0) { return wrap_add32(wrap_add32(a, b), e); };
-  const int32_t dx3 = wrap_mul32(3, v.dx), dy3 = wrap_mul32(3, v.dy);
+  auto c = [&](uint64_t g) { return wrap_add(v.c0, wrap_mul(wrap_mul(4, v.dx), static_cast<int32_t>(g))); };
+  auto rw = [&](uint64_t g) { return wrap_add(v.r0, wrap_mul(wrap_mul(4, v.dy), static_cast<int32_t>(g))); };
+  auto plus = [](int32_t a, int32_t b, int32_t e = 0) { return wrap_add(wrap_add(a, b), e); };
+  const int32_t dx3 = wrap_mul(3, v.dx), dy3 = wrap_mul(3, v.dy);
   // The tests of the sign-case table, on group g.
   auto lead_rows = [&](uint64_t g) { return case_down ? plus(rw(g), dy3, ey) < 0 : plus(rw(g), dy3) >= v.H; };
   auto lead_cols = [&](uint64_t g) { return negative_x ? plus(c(g), dx3) >= v.W : plus(c(g), dx3, ex) < 0; };
@@ -166,19 +127,19 @@ inline void diagonal_group_values(const u8::ImageRecord& r, const DiagonalValues
   }
   if (kind == DiagonalGroup::Edge) {
     float x[4], y[4];
-    const int32_t m = wrap_add32(v.n, static_cast<int32_t>(static_cast<uint32_t>(4 * g)));
+    const int32_t m = wrap_add(v.n, static_cast<int32_t>(static_cast<uint32_t>(4 * g)));
     for (int j = 0; j < 4; ++j) {
-      const float k = static_cast<float>(wrap_add32(m, j));
-      x[j] = x86_add(v.s[0], x86_mul(v.step[0], k));
-      y[j] = x86_add(v.s[1], x86_mul(v.step[1], k));
+      const float k = static_cast<float>(wrap_add(m, j));
+      x[j] = nan_add(v.s[0], nan_mul(v.step[0], k));  // the product rounded, then the sum
+      y[j] = nan_add(v.s[1], nan_mul(v.step[1], k));
     }
     const QuadLinearRead q = linear_quad(r, clamp_edge ? 18 : 17, x, y, QuadFloor::Exact);
     linear_quad_result(q, layout, texel, out, inv255, from_bits(0x3B808081u));
     return;
   }
   const float K = from_bits(0x3B808081u);
-  const int32_t cg = wrap_add32(v.c0, wrap_mul32(wrap_mul32(4, v.dx), static_cast<int32_t>(g)));
-  const int32_t rg = wrap_add32(v.r0, wrap_mul32(wrap_mul32(4, v.dy), static_cast<int32_t>(g)));
+  const int32_t cg = wrap_add(v.c0, wrap_mul(wrap_mul(4, v.dx), static_cast<int32_t>(g)));
+  const int32_t rg = wrap_add(v.r0, wrap_mul(wrap_mul(4, v.dy), static_cast<int32_t>(g)));
   for (int j = 0; j < 4; ++j) {
     const int32_t col = cg + j * v.dx, row = rg + j * v.dy;
     for (int ch = 0; ch < 4; ++ch) {

@@ -3,8 +3,9 @@
 // integral x step. Written from the rules, one group and one pixel at a
 // time in float32:
 //
-//  - the run values the frame hands over (the weights and first indices
-//    taken once from the start, the first column c0 = dx n + i0.x);
+//  - the run values the frame hands over (model_row_linear_avx.h: the
+//    weights and first indices taken once from the start), and the first
+//    column c0 = dx n + i0.x;
 //  - which groups are leading, edge, interior and trailing groups, with the
 //    bound of each pass on the groups it covers;
 //  - the interior pixel values by loop kind and scaling order, the rows of
@@ -21,16 +22,10 @@
 #include "pixel/record.h"
 #include "tests/model/model_linear.h"
 #include "tests/model/model_quad_linear.h"
+#include "tests/model/model_row_linear_avx.h"  // the run values
 #include "tests/model/scalar.h"
 
 namespace model {
-
-inline int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 struct HorizontalRun {
   int32_t n = 0;
@@ -43,54 +38,27 @@ struct HorizontalRun {
   int32_t c0 = 0;
 };
 
-// The run values of a row read with sampler 17 or 18, when the frame sends
-// the run to a horizontal path; false for every other run (a clamp run
-// that the whole-run border test zero-fills, an axis that is not
-// constant-weight, a y step other than 0, an x step of 0).
+// The run values of a row read with sampler 17 or 18 (lanes 2 and 3 of
+// start and step 0), when the frame sends the run to a horizontal path;
+// false for every other run.
 inline bool horizontal_run(const u8::ImageRecord& r, int sampler, int32_t n, uint64_t count, const float start[2],
                            const float step[2], HorizontalRun& run) {
-  const bool edge = sampler_mode(sampler) == kClampEdge;
-  const int32_t L = wrap_add(n, wrap_add(static_cast<int32_t>(static_cast<uint32_t>(count)), -1));
-  float s[2] = {start[0], start[1]};
-  if (edge) {
-    for (float& v : s) v = min_b(v, from_bits(0x4E800000u));
-  } else {
-    for (int a = 0; a < 2; ++a) {
-      const float first = static_cast<float>(n) * step[a] + start[a];
-      const float last = static_cast<float>(L) * step[a] + start[a];
-      const float hi = first > last ? first : last, lo = first < last ? first : last;
-      if (hi <= -0.5f || r.sizeF[a] <= lo - 0.5f) return false;
-    }
-  }
-  const float bound = 1.0f - abs_f(static_cast<float>(L) * from_bits(0x34000000u));
-  for (int a = 0; a < 2; ++a) {
-    const bool integral = static_cast<float>(round_i(step[a])) == step[a];
-    const float v = s[a] - 0.5f;
-    const float frac = v - floor_f(v);
-    if (!(integral && frac < bound)) return false;
-  }
-  if (step[1] != 0.0f || round_i(step[0]) == 0) return false;
+  const float s4[4] = {start[0], start[1], 0.0f, 0.0f}, d4[4] = {step[0], step[1], 0.0f, 0.0f};
+  const LinearRowRun f = linear_row_run(r, sampler, n, count, s4, d4);
+  if (f.path != RowPath::Horizontal) return false;
   run.n = n;
-  run.groups = (count + 3) >> 2;
-  run.x0 = s[0];
-  run.y0 = s[1];
+  run.groups = f.groups;
+  run.x0 = f.s[0];
+  run.y0 = f.s[1];
   run.step_x = step[0];
   run.dx = round_i(step[0]);
-  int32_t i0[2], i1[2];
-  float w[2];
-  for (int a = 0; a < 2; ++a) {
-    const float u = s[a] + -0.5f, f = floor_f(u);
-    i0[a] = round_i(f);
-    i1[a] = u != f ? wrap_add(i0[a], 1) : i0[a];
-    w[a] = u - f;
-  }
-  run.i0x = i0[0];
-  run.i0y = i0[1];
-  run.i1y = i1[1];
-  run.wx = w[0];
-  run.wy = w[1];
-  run.x_single = i0[0] == i1[0];
-  run.y_single = i0[1] == i1[1];
+  run.i0x = f.i0[0];
+  run.i0y = f.i0[1];
+  run.i1y = f.i1[1];
+  run.wx = f.w[0];
+  run.wy = f.w[1];
+  run.x_single = f.i0[0] == f.i1[0];
+  run.y_single = f.i0[1] == f.i1[1];
   run.c0 = wrap_add(wrap_mul(run.dx, n), run.i0x);
   return true;
 }
