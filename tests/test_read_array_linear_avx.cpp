@@ -20,6 +20,7 @@
 #include "tests/host/host.h"
 #include "tests/row_output.h"
 #include "tests/model/model_row_linear_avx.h"
+#include "tests/model/model_row_linear_avx_diagonal.h"
 
 using u8::ImageRecord;
 using SingleRead = __m128 (*)(const ImageRecord*, __m128);
@@ -31,7 +32,7 @@ extern "C" int32_t u8_linear_row_avx_probe_AVX10(const ImageRecord* r, int32_t n
 namespace {
 
 using host::Build;
-using model::RowGroup;
+using model::LinearGroup;
 using model::RowPath;
 
 constexpr uint32_t kHorizontalMark = 0x7FC0A001u, kDiagonalMark = 0x7FC0A002u;
@@ -165,13 +166,13 @@ TEST(LinearRowFrame, LanesTwoAndThreeFireTheClampTest) {
 
 // The worked segmentations of the general path and the fixed row pair.
 TEST(LinearRowFrame, WorkedRuns) {
-  const RowGroup Z = RowGroup::Zero, C = RowGroup::Computed, E = RowGroup::Edge, I = RowGroup::Interior;
+  const LinearGroup Z = LinearGroup::Zero, C = LinearGroup::Computed, E = LinearGroup::Edge, I = LinearGroup::Interior;
   struct Case {
     const char* shows;
     int w, h, sampler;
     uint64_t count;
     float start[2], step[2];
-    std::vector<RowGroup> kinds;
+    std::vector<LinearGroup> kinds;
   };
   const Case cases[] = {
       {"general, clamp: leading, entering, interior, leaving, trailing", 8, 4, 17, 64, {-10, 1.3f}, {0.75f, 0.01f},
@@ -209,43 +210,58 @@ TEST(LinearRowFrame, WorkedRuns) {
   }
 }
 
-// Random runs of every path the frame computes, and the choice of the
-// others, against the model on guarded images.
-TEST(LinearRowFrame, MatchesTheModel) {
-  HOST_REQUIRE_BUILD(Build::AVX10);
-  std::mt19937 rng(20261226);
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const host::Placement placements[] = {host::Placement::FlushRight, host::Placement::FlushLeft,
-                                        host::Placement::RowPerPage};
-  const float odd[] = {kNaN, kInf, -kInf, 1e38f, -1e38f, 3e9f, -0.0f};
-  int paths[6] = {0, 0, 0, 0, 0, 0};
-  for (int iter = 0; iter < 6000; ++iter) {
+// Random runs on small guarded images: starts on texel centres or at
+// 1/64 fractions, steps 0, integral or fractional; `odd` puts a NaN, an
+// infinity or a huge value into a lane now and then.
+struct RandomRuns {
+  std::mt19937 rng;
+  explicit RandomRuns(uint32_t seed) : rng(seed) {}
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  std::unique_ptr<host::Image> image() {
+    const host::Placement placements[] = {host::Placement::FlushRight, host::Placement::FlushLeft,
+                                          host::Placement::RowPerPage};
     const int w = pick(1, 20), h = pick(1, 6);
-    host::Image img(w, h, 1, placements[pick(0, 2)], static_cast<size_t>(pick(0, 3)) * 4);
+    return std::make_unique<host::Image>(w, h, 1, placements[pick(0, 2)], static_cast<size_t>(pick(0, 3)) * 4);
+  }
+  float step(int axis) {
+    if (axis == 1 && pick(0, 1)) return pick(0, 1) ? 0.0f : -0.0f;
+    switch (pick(0, 4)) {
+      case 0: return 0.0f;
+      case 1: return static_cast<float>(pick(-3, 3));
+      case 2: return axis == 0 ? static_cast<float>(pick(-40, 40)) / 16.0f : static_cast<float>(pick(-8, 8)) / 64.0f;
+      default: return static_cast<float>(pick(-24, 24)) / 8.0f;
+    }
+  }
+  RowRun run(const host::Image& img, bool odd) {
+    const float odd_values[] = {kNaN, kInf, -kInf, 1e38f, -1e38f, 3e9f, -0.0f};
+    auto fraction = [&] { return pick(0, 3) == 0 ? 0.5f : static_cast<float>(pick(0, 63)) / 64.0f; };
+    const int w = img.width(), h = img.height();
     RowRun c;
     c.sampler = pick(17, 18);
     c.transposed = pick(0, 1);
     c.n = pick(-12, 12);
     c.count = static_cast<uint64_t>(pick(0, 40));
-    auto fraction = [&] { return pick(0, 3) == 0 ? 0.5f : static_cast<float>(pick(0, 63)) / 64.0f; };
-    auto step = [&](int axis) -> float {
-      if (axis == 1 && pick(0, 1)) return pick(0, 1) ? 0.0f : -0.0f;
-      switch (pick(0, 4)) {
-        case 0: return 0.0f;
-        case 1: return static_cast<float>(pick(-3, 3));
-        case 2: return axis == 0 ? static_cast<float>(pick(-40, 40)) / 16.0f : static_cast<float>(pick(-8, 8)) / 64.0f;
-        default: return static_cast<float>(pick(-24, 24)) / 8.0f;
-      }
-    };
     c.step[0] = step(0);
     c.step[1] = step(1);
-    c.step[2] = c.step[3] = 0;
     c.start[0] = static_cast<float>(pick(-w - 8, 2 * w + 8)) + fraction();
     c.start[1] = static_cast<float>(pick(-2, h + 1)) + fraction();
-    c.start[2] = c.start[3] = 0;
-    if (pick(0, 20) == 0) c.start[pick(0, 1)] = odd[pick(0, 6)];
-    if (pick(0, 20) == 0) c.step[pick(0, 1)] = odd[pick(0, 6)];
-    const model::LinearRowResult m = check(c, img);
+    c.start[2] = c.start[3] = c.step[2] = c.step[3] = 0;
+    if (odd && pick(0, 20) == 0) c.start[pick(0, 1)] = odd_values[pick(0, 6)];
+    if (odd && pick(0, 20) == 0) c.step[pick(0, 1)] = odd_values[pick(0, 6)];
+    return c;
+  }
+};
+
+// Random runs of every path the frame computes, and the choice of the
+// others, against the model on guarded images.
+TEST(LinearRowFrame, MatchesTheModel) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  RandomRuns random(20261226);
+  int paths[6] = {0, 0, 0, 0, 0, 0};
+  for (int iter = 0; iter < 6000; ++iter) {
+    const std::unique_ptr<host::Image> img = random.image();
+    const RowRun c = random.run(*img, true);
+    const model::LinearRowResult m = check(c, *img);
     ++paths[static_cast<int>(m.path)];
     if (HasFailure()) return;
   }
@@ -266,6 +282,78 @@ TEST(LinearRowFrame, ConstantRunIsTheSingleRead) {
         const model::LinearRowResult m = check(run, img);
         if (m.path != RowPath::Zero) { EXPECT_EQ(m.path, RowPath::Constant) << describe(run, *img.record()); }
       }
+}
+
+// ---- the entries ------------------------------------------------------------
+// The four table entries, every path: the frame's model for its own paths,
+// the horizontal and diagonal models for theirs. Values in pixel order.
+std::vector<float> expected_row(const RowRun& c, const host::Image& img) {
+  const ImageRecord& rec = *img.record();
+  auto texel = [&](int x, int y) {
+    uint32_t w;
+    std::memcpy(&w, img.texel(x, y), 4);
+    return w;
+  };
+  const model::LinearRowResult m = model::linear_row(rec, c.sampler, c.n, c.count, c.start, c.step, texel);
+  if (m.path == RowPath::Horizontal) {
+    model::HorizontalRun h;
+    EXPECT_TRUE(model::horizontal_run(rec, c.sampler, c.n, c.count, c.start, c.step, h));
+    return model::horizontal_row(rec, c.sampler, c.transposed, h, texel).px;
+  }
+  if (m.path == RowPath::Diagonal) {
+    const bool edge = c.sampler == 18;
+    const model::DiagonalValues v = model::diagonal_values(rec, edge, c.n, c.count, c.start, c.step);
+    const std::vector<model::DiagonalGroup> kinds = model::diagonal_groups(v, edge);
+    std::vector<float> px(16 * kinds.size());
+    for (uint64_t g = 0; g < kinds.size(); ++g)
+      model::diagonal_group_values(rec, v, edge, model::Layout::Pixel, kinds[g], g, texel, model::inv255(),
+                                   &px[16 * g]);
+    return px;
+  }
+  return m.px;
+}
+
+TEST(LinearRowEntries, MatchTheModels) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  RandomRuns random(1226);
+  int paths[6] = {0, 0, 0, 0, 0, 0};
+  for (int iter = 0; iter < 4000; ++iter) {
+    const std::unique_ptr<host::Image> owned = random.image();
+    const host::Image& img = *owned;
+    const RowRun c = random.run(img, false);
+    const model::LinearRowRun m = model::linear_row_run(*img.record(), c.sampler, c.n, c.count, c.start, c.step);
+    ++paths[static_cast<int>(m.path)];
+    const std::vector<float> want = expected_row(c, img);
+    const uint64_t groups = (c.count + 3) >> 2;
+    ASSERT_EQ(want.size(), 16 * groups) << describe(c, *img.record());
+    Output out(c.transposed, groups);
+    const u8::EntryPoint e =
+        c.transposed ? host::transposed_slot(Build::AVX10, u8::transposed::read_array_2d_ff + c.sampler)
+                     : host::plain_slot(Build::AVX10, u8::plain::read_array_2d_ff + c.sampler);
+    typedef float V4 __attribute__((vector_size(16)));
+    V4 start, step;
+    std::memcpy(&start, c.start, 16);
+    std::memcpy(&step, c.step, 16);
+    int32_t ret = -1;
+    uintptr_t fault = 0;
+    const bool clean = host::runs_without_fault(
+        [&] {
+          ret = c.transposed ? reinterpret_cast<host::RowReadTransposed>(e)(img.record(), c.n, c.count, start, step,
+                                                                           out.ptr[0], out.ptr[1], out.ptr[2],
+                                                                           out.ptr[3])
+                             : reinterpret_cast<host::RowReadPlain>(e)(img.record(), c.n, c.count, start, step,
+                                                                      out.ptr[0]);
+        },
+        &fault);
+    ASSERT_TRUE(clean) << describe(c, *img.record()) << ": touched a guard page at " << std::hex << fault;
+    ASSERT_EQ(ret, 0);
+    for (uint64_t p = 0; p < 4 * groups; ++p)
+      for (int ch = 0; ch < 4; ++ch)
+        ASSERT_EQ(out.at(c.transposed, p, ch), model::bits(want[4 * p + ch]))
+            << describe(c, *img.record()) << " (" << model::row_path_name(m.path) << "): pixel " << p << " channel "
+            << ch;
+  }
+  for (int p = 0; p < 6; ++p) EXPECT_GT(paths[p], 100) << model::row_path_name(static_cast<RowPath>(p));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The AVX build's unnormalized linear row reads on diagonal runs (both axes
-// constant-weight, a y step other than 0), all four members, through a
-// probe of the row read's frame with the diagonal path: every group is
-// the zero, edge or interior group the stage rules make it, edge groups
-// carry the four-pixel read's bits, interior groups the path's own blend
-// order; exactly 4G pixels are written, into outputs that end (and in a
+// constant-weight, a y step other than 0), all four members, through their
+// table slots: every group is the zero, edge or interior group the stage
+// rules make it, edge groups carry the four-pixel read's bits, interior
+// groups the path's own blend order; exactly 4G pixels are written, into outputs that end (and in a
 // second run begin) at a guard page, from images flush against guard pages
 // on either side. Runs beyond the callers' limits, whose 32-bit column and
 // row tests wrap, still load nothing outside the image.
@@ -17,15 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_avx_diagonal.h"
 #include "tests/row_output.h"
-
-using V4 = __attribute__((vector_size(16))) float;
-using SingleRead = V4 (*)(const u8::ImageRecord*, V4);
-extern "C" int32_t u8_linear_row_diagonal_probe_AVX10(const u8::ImageRecord* r, int32_t n, uint64_t count, V4 start,
-                                                      V4 step, int sampler, int transposed, float* const out[4],
-                                                      SingleRead single);
 
 namespace {
 
@@ -72,16 +66,24 @@ struct RowCall {
   float start[4], step[4];
 };
 
-// The row read of the member, under the fault catcher: false (with the
-// fault address) when it touched a guard page or did not return 0.
+// The member's row read through its table slot, under the fault catcher:
+// false (with the fault address) when it touched a guard page or did not
+// return 0.
 bool run_member(const ImageRecord* rec, const Member& m, const RowCall& c, const rowtest::Output& out, uintptr_t* fault) {
+  using V4 = __attribute__((vector_size(16))) float;
+  const int s = m.clamp_edge ? 18 : 17;
   int32_t ret = -1;
   const V4 start = {c.start[0], c.start[1], c.start[2], c.start[3]};
   const V4 step = {c.step[0], c.step[1], c.step[2], c.step[3]};
   const bool ran = host::runs_without_fault(
       [&] {
-        ret = u8_linear_row_diagonal_probe_AVX10(rec, c.n, c.count, start, step, m.clamp_edge ? 18 : 17,
-                                                 m.layout == Layout::Planar, out.ptr, nullptr);
+        if (m.layout == Layout::Planar)
+          ret = reinterpret_cast<host::RowReadTransposed>(
+              host::transposed_slot(Build::AVX10, u8::transposed::read_array_2d_ff + s))(
+              rec, c.n, c.count, start, step, out.ptr[0], out.ptr[1], out.ptr[2], out.ptr[3]);
+        else
+          ret = reinterpret_cast<host::RowReadPlain>(host::plain_slot(Build::AVX10, u8::plain::read_array_2d_ff + s))(
+              rec, c.n, c.count, start, step, out.ptr[0]);
       },
       fault);
   return ran && ret == 0;

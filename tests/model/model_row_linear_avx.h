@@ -86,11 +86,11 @@ inline LinearRowRun linear_row_run(const u8::ImageRecord& r, int sampler, int32_
   return run;
 }
 
-enum class RowGroup { Zero, Computed, Edge, Interior, Constant };
+enum class LinearGroup { Zero, Computed, Edge, Interior, Constant };
 
 struct LinearRowResult {
   RowPath path = RowPath::Zero;
-  std::vector<RowGroup> kind;  // per group
+  std::vector<LinearGroup> kind;  // per group
   std::vector<float> px;       // 16 per group: pixel j's channel c at 16 g + 4 j + c
 };
 
@@ -105,7 +105,7 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
   res.path = run.path;
   if (run.path == RowPath::Horizontal || run.path == RowPath::Diagonal) return res;
   const uint64_t G = run.groups;
-  res.kind.assign(G, RowGroup::Zero);
+  res.kind.assign(G, LinearGroup::Zero);
   res.px.assign(16 * G, 0.0f);
   const float scale = from_bits(0x3B808081u);
   auto byte = [&](int32_t i, int32_t j, int c) -> float {
@@ -123,7 +123,7 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
       return std::array<uint8_t, 4>{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24)};
     });
     for (uint64_t g = 0; g < G; ++g) {
-      res.kind[g] = RowGroup::Constant;
+      res.kind[g] = LinearGroup::Constant;
       for (int j = 0; j < 4; ++j)
         for (int c = 0; c < 4; ++c) res.px[16 * g + 4 * j + c] = p.v[c];
     }
@@ -159,7 +159,7 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
         if (stage == Leaving && all_border) stage = Trailing;
         if (stage == Leading || stage == Trailing) continue;  // zero group
       }
-      res.kind[g] = RowGroup::Computed;
+      res.kind[g] = LinearGroup::Computed;
       for (int j = 0; j < 4; ++j) {
         auto p = [&](int32_t i, int32_t jj, int c) { return i < 0 || jj < 0 ? 0.0f : nan_mul(byte(i, jj, c), scale); };
         for (int c = 0; c < 4; ++c) {
@@ -198,11 +198,11 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
     if (!edge && state == Leaving && all_beyond) state = Trailing;
     if (state == Leading || state == Trailing) continue;
     if (state != Interior || !all_inside) {
-      res.kind[g] = RowGroup::Edge;
+      res.kind[g] = LinearGroup::Edge;
       store_quad(g, x, y);
       continue;
     }
-    res.kind[g] = RowGroup::Interior;
+    res.kind[g] = LinearGroup::Interior;
     for (int j = 0; j < 4; ++j) {
       const float u = x[j] + -0.5f, f = floor_f(u);
       const int32_t c0 = round_i(f), c1 = u != f ? c0 + 1 : c0;
