@@ -387,3 +387,25 @@ TEST(LinearRowFrame, FixedRowPairStaysInsideWideImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel index is carried as a float from group to group: from
+// n = 2^24 - 6, lanes 2 and 3 of group 1 both sample index 2^24, so two
+// neighbouring pixels are equal. (The last index is beyond 2^23: no axis is
+// constant-weight, the general path takes the run.)
+TEST(LinearRowFrame, CarriedPixelIndexRounds) {
+  HOST_REQUIRE_BUILD(Build::AVX10);
+  host::Image img(8, 4);
+  const int32_t n = (1 << 24) - 6;
+  for (bool t : {false, true}) {
+    // x moves by 1/8 texel per pixel from 1.25 at pixel 0.
+    const RowRun c{17, t, n, 8, {1.25f - 0.125f * static_cast<float>(n), 1.5f, 0, 0}, {0.125f, 0, 0, 0}};
+    const model::LinearRowResult m = check(c, img);
+    ASSERT_EQ(m.path, RowPath::General);
+    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(model::bits(m.px[4 * 6 + ch]), model::bits(m.px[4 * 7 + ch]));
+    EXPECT_NE(model::bits(m.px[4 * 5]), model::bits(m.px[4 * 6]));
+  }
+}
+
+}  // namespace
