@@ -250,6 +250,12 @@ U8_INLINE I4 load_span_halves(const uint8_t* p) {
   return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)),
                             _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8)));
 }
+// Two texel pairs (8 bytes each, at p and at q) as one vector: p's left and
+// right words, then q's.
+U8_INLINE I4 load_pairs(const uint8_t* p, const uint8_t* q) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const I4*>(q)));
+}
 // Eight texel words a (0-3) and b (4-7): the even ones 0, 2, 4, 6 and the
 // odd ones 1, 3, 5, 7, one shuffle each.
 U8_INLINE I4 even_words(I4 a, I4 b) {

@@ -31,10 +31,9 @@ U8_INLINE Quad fixed_row_group(const LinearRun& run, const uint8_t* top, F4 x) {
   const F4 f = floor_in_int32(u);
   const F4 w = sub(u, f);
   // The edge tests leave every interior pixel's columns in 0 .. maxIndex.x
-  // within the callers' limits; index_inside changes nothing there. It is
-  // the guard for the runs beyond them: a NaN x passes every test as
-  // interior (its floor converts to INT32_MIN), and on images wider than
-  // 2^24 float(maxIndex.x) can round up past the last column.
+  // on images up to 2^24 texels wide; index_inside changes nothing there.
+  // It is the guard for wider images, where float(maxIndex.x) can round up
+  // past the last column.
   const I4 max_x = broadcast<0>(load_max_index(run.record));
   I4 i0 = round_i(f);
   const I4 i1 = index_inside(sub_i(i0, as_i(cmp_neq(u, f))), max_x);
@@ -62,7 +61,11 @@ U8_INLINE FixedRowTests fixed_row_tests(const ImageRecord* r, F4 x) {
   const F4 half = read_const(r, rc::halfTexel);
   const F4 u = sub(x, half);
   const F4 last = to_float(broadcast<0>(load_max_index(r)));
-  const int below_half = movemask(cmp_lt(x, half)), beyond_last = movemask(cmp_lt(last, u));
+  // Written as "not inside" so that a NaN x (beyond the callers' limits)
+  // counts as an edge pixel, beyond both far edges: its group goes to the
+  // four-pixel read, which gives NaN coordinates their meaning, and never
+  // to the interior loads.
+  const int below_half = movemask(_mm_cmpnge_ps(x, half)), beyond_last = movemask(_mm_cmpnle_ps(u, last));
   return {movemask(cmp_le(x, negate(half))), movemask(cmp_le(broadcast<0>(load_size(r)), u)),
           below_half | beyond_last, beyond_last, below_half};
 }

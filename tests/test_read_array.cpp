@@ -45,8 +45,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // The samplers whose row reads are the group loop.
 const int kSamplers[] = {0, 2, 8, 10, 11, 12, 16, 24, 25, 26, 27, 28};
 
-using row_output::Output;
-using row_output::stored;
+using rowtest::Output;
+using rowtest::stored;
 
 V4 vec(float a, float b, float c, float d) { return V4{a, b, c, d}; }
 

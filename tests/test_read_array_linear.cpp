@@ -71,8 +71,8 @@ std::string describe(Build b, bool transposed, const RowRun& r) {
   return o.str();
 }
 
-using row_output::Output;
-using row_output::stored;
+using rowtest::Output;
+using rowtest::stored;
 
 // Calls the probe; false (with a failure) if it touched a guard page.
 bool call(Build b, bool transposed, const ImageRecord* rec, const RowRun& r, Output& o) {

@@ -37,7 +37,7 @@ using host::Build;
 using model::Layout;
 using model::LinearRowPath;
 using model::SlopedGroup;
-using row_output::Output;
+using rowtest::Output;
 using u8::ImageRecord;
 using V4 = __attribute__((vector_size(16))) float;
 
@@ -102,7 +102,7 @@ Result call_sloped(Build b, Layout l, const ImageRecord* r, const SlopedCall& c,
   });
   out.ok = out.ok && ret == 0;
   for (uint64_t g = 0; g < G; ++g)
-    for (int j = 0; j < 16; ++j) out.bits.push_back(row_output::stored(o, g, j));
+    for (int j = 0; j < 16; ++j) out.bits.push_back(rowtest::stored(o, g, j));
   return out;
 }
 

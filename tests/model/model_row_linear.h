@@ -73,8 +73,6 @@ inline float fraction_floor(float u, RowBuild b) {
 // The index floor: the SSE2 build's truncation with an int32 correction.
 inline float index_floor(float u, RowBuild b) { return b == RowBuild::SSE41 ? floor_f(u) : floor_by_trunc(u); }
 
-inline int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 inline LinearRowRun linear_row_setup(const u8::ImageRecord& r, int sampler, int32_t n, uint64_t count,
                                      const float start[4], const float step[4], RowBuild b) {

@@ -67,6 +67,15 @@ inline float floor_by_trunc(float u) {
   return static_cast<float>(t);
 }
 
+// 32-bit two's-complement sum and product: they wrap, as the integer
+// arithmetic of the rules does.
+inline int32_t wrap_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrap_mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
 inline float abs_f(float v) { return from_bits(bits(v) & 0x7FFFFFFFu); }
 
 // A channel byte as a float result: float32(b) x 1/255 (bits 0x3B808081).

@@ -1,0 +1,490 @@
+// Horizontal runs of the AVX unnormalized linear row reads (clamp and
+// clamp_edge, both layouts): both axes constant-weight, a y step of 0 and an
+// integral x step other than 0. Every pixel has the run's weights wx, wy,
+// its left texel column moves by dx per pixel, and all pixels share one row
+// pair, so the interior needs no per-pixel coordinate, floor or weight.
+//
+// The groups are taken in increasing order and fall into five segments:
+// leading groups wholly beyond the edge the run enters through (zero groups,
+// or one replicated run under clamp_edge), at most one edge group across
+// that edge (the four-pixel read), the interior, at most one edge group
+// across the far edge, and trailing groups beyond it. With a negative step
+// the run enters at the right edge and pixel 0 of a group is its rightmost.
+//
+// The interior is a two-pass blend through the output itself: the first
+// pass stores the x-blended top row, the second reads each value back and
+// blends the bottom row into it (x first, then y, as every linear read). A
+// pass has its own bound on the groups it covers; a group that the first
+// pass covered and the second did not is recomputed whole as the far edge
+// group.
+//
+// The loop kinds, chosen by dx and by whether x is single-texel, each scale
+// the texel bytes at their own point, and that order is part of the result:
+//   |dx| = 1  single texel: one 16-byte load per group;
+//             two texels: the sliding window, texels scaled first;
+//   |dx| = 2  single texel: every second of seven texels;
+//             two texels: the pair read, 32 bytes, x blended on the byte
+//             values and scaled afterwards by the host's inv255;
+//   |dx| > 2  single texel: four 4-byte loads;
+//             two texels: four 8-byte texel pairs, blended on the byte
+//             values and scaled by the host's inv255.
+// Texels scaled first take the built-in 1/255 (the decoder's constant); the
+// one exception is the first texel of each pass of the plain sliding window,
+// which is scaled by the host's inv255. With the host's stated inv255 the
+// two agree.
+//
+// Negative steps load every group in increasing address order and put the
+// texels into pixel order by reversing or picking lanes, which moves values
+// only. No loop reads a column outside the columns its groups need, except
+// the transposed sliding windows, which read one vector ahead but stop at
+// the image edge: the column beyond it takes the border value of the
+// address mode (0 under clamp, the edge texel under clamp_edge).
+#pragma once
+
+#include "pixel/linear.h"
+#include "pixel/quad.h"
+#include "rows/row_read.h"
+
+namespace u8 {
+namespace U8_NS {
+
+// The values of a horizontal run that the frame computes once from the
+// start (the clamped start under clamp_edge).
+struct HorizontalRun {
+  uint64_t groups;       // G = (count + 3) / 4
+  int32_t dx;            // the integral x step, not 0
+  int32_t c0;            // left texel column of pixel 0: dx * n + i0.x, wrapping
+  int32_t top, bottom;   // i0.y and i1.y
+  bool x_single;         // the start's x lies on a texel centre
+  bool y_single;         // the same for y
+  F4 wx, wy;             // the run's weights, in every lane
+};
+
+// Column arithmetic is 32-bit two's complement: it wraps, never traps.
+U8_INLINE int32_t add_wrap(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+U8_INLINE int32_t mul_wrap(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// The output by group index: the passes write a group, and the second pass
+// reads it back.
+template <Layout L>
+struct RunGroups;
+
+template <>
+struct RunGroups<Layout::Pixel> {
+  float* pixels;
+  U8_INLINE void store(uint64_t g, const Quad& q) const {
+    float* p = pixels + 16 * g;
+    store_f(p, quarter<0>(q));
+    store_f(p + 4, quarter<1>(q));
+    store_f(p + 8, quarter<2>(q));
+    store_f(p + 12, quarter<3>(q));
+  }
+  U8_INLINE Quad load(uint64_t g) const {
+    const float* p = pixels + 16 * g;
+    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
+  }
+};
+
+template <>
+struct RunGroups<Layout::Planar> {
+  float *r, *g, *b, *a;
+  U8_INLINE void store(uint64_t k, const Quad& q) const {
+    store_f(r + 4 * k, quarter<0>(q));
+    store_f(g + 4 * k, quarter<1>(q));
+    store_f(b + 4 * k, quarter<2>(q));
+    store_f(a + 4 * k, quarter<3>(q));
+  }
+  U8_INLINE Quad load(uint64_t k) const {
+    return quad_of(_mm_load_ps(r + 4 * k), _mm_load_ps(g + 4 * k), _mm_load_ps(b + 4 * k), _mm_load_ps(a + 4 * k));
+  }
+};
+
+template <Layout L>
+U8_INLINE RunGroups<L> run_groups(const RowOutput<L>& out) {
+  if constexpr (L == Layout::Pixel) return {out.pixels};
+  else return {out.r, out.g, out.b, out.a};
+}
+
+// ---- lane moves ---------------------------------------------------------------
+// Words i0, i1 of a and i2, i3 of b, in that order.
+template <int I0, int I1, int I2, int I3>
+U8_INLINE I4 pick_words(I4 a, I4 b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(I3, I2, I1, I0)));
+}
+U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// Planar values of four pixels, one channel a vector: lanes 1 to 3 of v
+// moved down one lane, lane 0 of next entering lane 3.
+U8_INLINE Quad shift_in(const Quad& v, const Quad& next) {
+#if U8_ISA_AVX
+  auto one = [](__m256 a, __m256 b) {
+    const __m256 t = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
+    return _mm256_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));            // a1 a2 a3 b0
+  };
+  return {one(v.lo, next.lo), one(v.hi, next.hi)};
+#else
+  Quad q;
+  for (int k = 0; k < 4; ++k) {
+    const F4 t = _mm_shuffle_ps(v.v[k], next.v[k], _MM_SHUFFLE(0, 0, 3, 3));
+    q.v[k] = _mm_shuffle_ps(v.v[k], t, _MM_SHUFFLE(2, 0, 2, 1));
+  }
+  return q;
+#endif
+}
+
+// ---- row values of one group -----------------------------------------------------
+enum class RowKind { Single1, Single2, SingleN, Window, Pair2, PairN };
+
+U8_INLINE RowKind row_kind(int32_t dx, bool x_single) {
+  const bool one = dx == 1 || dx == -1, two = dx == 2 || dx == -2;
+  if (x_single) return one ? RowKind::Single1 : two ? RowKind::Single2 : RowKind::SingleN;
+  return one ? RowKind::Window : two ? RowKind::Pair2 : RowKind::PairN;
+}
+
+template <Layout L>
+struct RowBlend {
+  QuadDecoder<L> d;  // bytes to values with the built-in 1/255
+  F4 inv255;         // the host's, for the blends on byte values
+  Quad wx;
+  U8_INLINE RowBlend(const ImageRecord* r, F4 w) : d(r), inv255(read_const(r, rc::inv255)), wx(quad_of(w, w, w, w)) {}
+
+  // Left and right texel words of the four pixels, blended on the byte
+  // values and scaled once.
+  U8_INLINE Quad raw_pairs(I4 left, I4 right) const {
+    return mul(lerp(d.byte_values(left), d.byte_values(right), wx), inv255);
+  }
+};
+
+// The row value of the group whose pixel 0 has its left texel at p, for the
+// kinds other than the sliding window; `pixel` is the byte distance from
+// one pixel's texel to the next (4 dx, sign-extended). Neg: dx < 0.
+template <RowKind K, bool Neg, Layout L>
+U8_INLINE Quad row_value(const RowBlend<L>& rb, const uint8_t* p, int64_t pixel) {
+  if constexpr (K == RowKind::Single1) {
+    return rb.d.decode(Neg ? reverse_words(load_span(p - 12)) : load_span(p));
+  } else if constexpr (K == RowKind::Single2) {
+    if constexpr (Neg) {
+      // Columns c - 6 .. c - 3 and c - 3 .. c; pixels take c, c - 2, c - 4, c - 6.
+      const I4 lo = load_span_halves(p - 24), hi = load_span(p - 12);
+      return rb.d.decode(pick_words<3, 1, 2, 0>(hi, lo));
+    } else {
+      // Columns c .. c + 3 and c + 3 .. c + 6; pixels take c, c + 2, c + 4, c + 6.
+      const I4 lo = load_span(p), hi = load_span_halves(p + 12);
+      return rb.d.decode(pick_words<0, 2, 1, 3>(lo, hi));
+    }
+  } else if constexpr (K == RowKind::SingleN) {
+    return rb.d.decode(join_words(load_word(p), load_word(p + pixel), load_word(p + 2 * pixel),
+                                  load_word(p + 3 * pixel)));
+  } else if constexpr (K == RowKind::Pair2) {
+    if constexpr (Neg) {
+      // Columns c - 6 .. c + 1: left texels c, c - 2, c - 4, c - 6, each
+      // with its right neighbour.
+      const I4 lo = load_span_halves(p - 24), hi = load_span(p - 8);
+      return rb.raw_pairs(pick_words<2, 0, 2, 0>(hi, lo), pick_words<3, 1, 3, 1>(hi, lo));
+    } else {
+      const I4 lo = load_span(p), hi = load_span_halves(p + 16);
+      return rb.raw_pairs(even_words(lo, hi), odd_words(lo, hi));
+    }
+  } else {
+    static_assert(K == RowKind::PairN, "the sliding window has passes of its own");
+    const I4 a = load_pairs(p, p + pixel), b = load_pairs(p + 2 * pixel, p + 3 * pixel);
+    return rb.raw_pairs(even_words(a, b), odd_words(a, b));
+  }
+}
+
+// ---- the two passes ------------------------------------------------------------
+// What a pass does with the row value v of group g: the first pass stores
+// it; the second reads the stored top value o back and stores o + (v - o) wy.
+template <Layout L>
+struct TopRow {
+  RunGroups<L> out;
+  U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, v); }
+};
+template <Layout L>
+struct BottomRow {
+  RunGroups<L> out;
+  Quad wy;
+  U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, lerp(out.load(g), v, wy)); }
+};
+
+// One pass over a row inside the image, from group g at column c (texel
+// at p): the kinds other than the sliding window, while `covers(c)`.
+// Returns the first group not covered.
+template <RowKind K, bool Neg, Layout L, class Covers, class Sink>
+U8_INLINE uint64_t kind_pass(const RowBlend<L>& rb, uint64_t g, uint64_t groups, int32_t c, int32_t dx,
+                             const uint8_t* p, Covers&& covers, const Sink& sink) {
+  const int64_t pixel = static_cast<int64_t>(mul_wrap(4, dx));
+  const int64_t group = static_cast<int64_t>(mul_wrap(16, dx));
+  const int32_t step = mul_wrap(4, dx);
+  for (; g < groups && covers(c); ++g, c = add_wrap(c, step), p += group) sink.put(g, row_value<K, Neg>(rb, p, pixel));
+  return g;
+}
+
+// Sliding window, plain layout, dx = 1. Pixel j blends columns c + j and
+// c + j + 1; the texel at c + 4 is carried into the next group as its
+// left texel, so each texel is loaded and scaled once. The first texel of
+// the pass is loaded alone and scaled by the host's inv255. Covers the
+// groups whose last column c + 4 is below w.
+template <class Sink>
+U8_INLINE uint64_t window_pass_plain_up(const RowBlend<Layout::Pixel>& rb, uint64_t g, uint64_t groups, int32_t c,
+                                        int32_t w, const uint8_t* p, const Sink& sink) {
+  F4 carry = texel_to_float(load_texel(p), rb.inv255);
+  auto group = [&](I4 right_words) {
+    const Quad right = rb.d.decode(right_words);  // columns c + 1 .. c + 4
+    const Quad left = quad_of(carry, quarter<0>(right), quarter<1>(right), quarter<2>(right));
+    carry = quarter<3>(right);
+    return lerp(left, right, rb.wx);
+  };
+  for (; g + 2 <= groups && add_wrap(c, 8) < w; g += 2, c = add_wrap(c, 8), p += 32) {
+    const I4 a = load_span(p + 4), b = load_span_halves(p + 20);
+    sink.put(g, group(a));
+    sink.put(g + 1, group(b));
+  }
+  if (g < groups && add_wrap(c, 4) < w) sink.put(g++, group(load_span(p + 4)));
+  return g;
+}
+
+// Sliding window, plain layout, dx = -1. Pixel j blends columns c - j and
+// c - j + 1; the texel at c - 3 is carried into the next group as the
+// right texel of its pixel 0. The first texel of the pass, at c + 1, is
+// loaded alone and scaled by the host's inv255. The one-group step needs a
+// first column of `last_first`: 3 under clamp; 4 under clamp_edge, whose
+// lone group at first column 3 is left to the four-pixel read.
+template <class Sink>
+U8_INLINE uint64_t window_pass_plain_down(const RowBlend<Layout::Pixel>& rb, uint64_t g, uint64_t groups, int32_t c,
+                                          int32_t last_first, const uint8_t* p, const Sink& sink) {
+  F4 carry = texel_to_float(load_texel(p + 4), rb.inv255);
+  auto group = [&](I4 words) {
+    const Quad t = rb.d.decode(words);  // columns c - 3 .. c
+    const Quad left = quad_of(quarter<3>(t), quarter<2>(t), quarter<1>(t), quarter<0>(t));
+    const Quad right = quad_of(carry, quarter<3>(t), quarter<2>(t), quarter<1>(t));
+    carry = quarter<0>(t);
+    return lerp(left, right, rb.wx);
+  };
+  for (; g + 2 <= groups && add_wrap(c, -7) >= 0; g += 2, c = add_wrap(c, -8), p -= 32) {
+    const I4 a = load_span(p - 12), b = load_span_halves(p - 28);
+    sink.put(g, group(a));
+    sink.put(g + 1, group(b));
+  }
+  if (g < groups && c >= last_first) sink.put(g++, group(load_span(p - 12)));
+  return g;
+}
+
+// The transposed sliding windows: per channel one vector of left (dx = 1)
+// or right (dx = -1) texels per group, the other vector the same shifted by
+// one lane with the next vector's first texel entering lane 3; each vector
+// is loaded and scaled once and serves two groups. Near the end of the pass
+// one texel enters alone; when it lies just beyond the image it is not
+// loaded and takes `beyond` (0, or the edge texel under clamp_edge).
+//
+// dx = 1, from the left texels of group g at p (column c): covers the groups
+// whose last column c + 4 is at most w.
+template <class Sink>
+U8_INLINE uint64_t window_pass_planar_up(const RowBlend<Layout::Planar>& rb, uint64_t g, uint64_t groups,
+                                         int32_t c, int32_t w, const uint8_t* p, const Quad& beyond,
+                                         const Sink& sink) {
+  Quad cur = rb.d.decode(load_span(p));
+  auto blend = [&](const Quad& left, const Quad& next) { return lerp(left, shift_in(left, next), rb.wx); };
+  auto last = [&](int32_t col, const uint8_t* q) { return col < w ? rb.d.decode(load_word(q)) : beyond; };
+  for (; g + 3 <= groups && add_wrap(c, 11) < w; g += 2, c = add_wrap(c, 8), p += 32) {
+    const Quad n1 = rb.d.decode(load_span(p + 16)), n2 = rb.d.decode(load_span(p + 32));
+    sink.put(g, blend(cur, n1));
+    sink.put(g + 1, blend(n1, n2));
+    cur = n2;
+  }
+  if (g + 2 <= groups && add_wrap(c, 8) <= w) {
+    const Quad n1 = rb.d.decode(load_span(p + 16));
+    sink.put(g, blend(cur, n1));
+    sink.put(g + 1, blend(n1, last(add_wrap(c, 8), p + 32)));
+    return g + 2;
+  }
+  sink.put(g, blend(cur, last(add_wrap(c, 4), p + 16)));
+  return g + 1;
+}
+
+// dx = -1, from group g at column c (texel at p): right texels
+// (c + 1, c, c - 1, c - 2), left texels one lane on. Covers the groups whose
+// left column c - 3 is at least 0, and after two-group steps one more whose
+// left column is -1.
+template <class Sink>
+U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, uint64_t g, uint64_t groups,
+                                           int32_t c, const uint8_t* p, const Quad& beyond, const Sink& sink) {
+  Quad cur = rb.d.decode(reverse_words(load_span_halves(p - 8)));
+  auto four = [&](const uint8_t* q) { return rb.d.decode(reverse_words(load_span_halves(q))); };  // q: lowest column
+  auto blend = [&](const Quad& right, const Quad& next) { return lerp(shift_in(right, next), right, rb.wx); };
+  for (; g + 3 <= groups && add_wrap(c, -10) >= 0; g += 2, c = add_wrap(c, -8), p -= 32) {
+    const Quad n1 = four(p - 24), n2 = four(p - 40);
+    sink.put(g, blend(cur, n1));
+    sink.put(g + 1, blend(n1, n2));
+    cur = n2;
+  }
+  if (g + 2 <= groups && add_wrap(c, -7) >= 0) {
+    const Quad n1 = four(p - 24);
+    sink.put(g, blend(cur, n1));
+    sink.put(g + 1, blend(n1, rb.d.decode(load_word(p - 28))));
+    return g + 2;
+  }
+  sink.put(g, blend(cur, add_wrap(c, -3) >= 0 ? rb.d.decode(load_word(p - 12)) : beyond));
+  return g + 1;
+}
+
+// ---- the path --------------------------------------------------------------------
+// The path's column arithmetic must not wrap: from c0 on, every column,
+// loop bound and stride it forms stays within int32. The callers' limits,
+// |dx| (|n| + 4G + 4) + |i0.x| + 1 (+ 16 for a negative step) < 2^31 and
+// 16 |dx| < 2^31, imply it, since |c0| <= |dx| |n| + |i0.x|. Beyond them a
+// wrapped column could pass the bounds of a pass while lying far outside
+// the image; those runs are not given to the loops.
+U8_INLINE bool columns_exact(const HorizontalRun& run) {
+  const uint64_t adx = static_cast<uint64_t>(run.dx < 0 ? -int64_t{run.dx} : int64_t{run.dx});
+  const uint64_t ac0 = static_cast<uint64_t>(run.c0 < 0 ? -int64_t{run.c0} : int64_t{run.c0});
+  constexpr uint64_t k2p31 = uint64_t{1} << 31;
+  if (16 * adx >= k2p31 || run.groups >= k2p31) return false;
+  // adx < 2^27 and groups < 2^31: no 64-bit overflow.
+  return ac0 + adx * (4 * run.groups + 4) + (run.dx < 0 ? 16 : 1) < k2p31;
+}
+
+// Groups: the services of the groups the path does not compute itself:
+// edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
+// replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
+template <Layout L, int A, class Groups>
+U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, RunGroups<L> out, Groups&& services) {
+  static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
+  const uint64_t groups = run.groups;
+  if (!columns_exact(run)) {
+    // Outside the callers' limits: every group from its own coordinates,
+    // by the four-pixel read, which loads only texels of the image.
+    for (uint64_t g = 0; g < groups; ++g) services.edge(g);
+    return;
+  }
+  const int32_t dx = run.dx;
+  const bool neg = dx < 0;
+  const int32_t w = add_wrap(r->maxIndex[0], 1);
+  const int32_t e = run.x_single ? 0 : 1;
+  const int32_t step = mul_wrap(4, dx);
+  // Pixel 3's left column from pixel 0's: the group's last column (dx > 0,
+  // plus e) or its left column (dx < 0). Pixel 0's right column is c + e.
+  const int32_t three = mul_wrap(3, dx);
+  auto far_col = [&](int32_t c) { return add_wrap(add_wrap(c, three), neg ? 0 : e); };
+  auto near_col = [&](int32_t c) { return neg ? add_wrap(c, e) : c; };
+  // Beyond the edge the run enters through; across it; inside the far edge.
+  auto leading = [&](int32_t c) { return neg ? far_col(c) >= w : far_col(c) < 0; };
+  auto entering = [&](int32_t c) { return neg ? near_col(c) >= w : near_col(c) < 0; };
+  auto fits = [&](int32_t c) { return neg ? far_col(c) >= 0 : far_col(c) < w; };
+  auto before_far_edge = [&](int32_t c) { return neg ? near_col(c) >= 0 : near_col(c) < w; };
+
+  uint64_t g = 0;
+  int32_t c = run.c0;
+  for (; g < groups && leading(c); ++g, c = add_wrap(c, step)) {
+    if constexpr (A == kClamp) services.zero(g);
+  }
+  if constexpr (A == kClampEdge) {
+    if (g > 0) services.replicate(0, g);
+  }
+  if (g < groups && entering(c)) {
+    services.edge(g);
+    ++g;
+    c = add_wrap(c, step);
+  }
+
+  uint64_t end = g;
+  if (g < groups && fits(c)) {
+    // The row pair. clamp_edge keeps to the image: a run above row 0 or at
+    // the last row or below samples that row alone.
+    const int32_t max_y = r->maxIndex[1];
+    int32_t top = run.top, bottom = run.bottom;
+    bool two_rows = !run.y_single;
+    if constexpr (A == kClampEdge) {
+      if (top < 0) {
+        top = 0;
+        two_rows = false;
+      } else if (top >= max_y) {
+        top = max_y;
+        two_rows = false;
+      }
+    }
+    auto inside = [&](int32_t row) { return row >= 0 && row <= max_y; };
+    const RowBlend<L> rb(r, run.wx);
+    const RowKind kind = row_kind(dx, run.x_single);
+
+    // A pass over a row inside the image.
+    auto pass = [&](int32_t row, const auto& sink) -> uint64_t {
+      const uint8_t* p = texel_address(r, c, row);
+      switch (kind) {
+        case RowKind::Window: {
+          if constexpr (L == Layout::Pixel) {
+            if (neg) return window_pass_plain_down(rb, g, groups, c, A == kClamp ? 3 : 4, p, sink);
+            return window_pass_plain_up(rb, g, groups, c, w, p, sink);
+          } else {
+            // The column just beyond the edge: 0, or the edge texel.
+            Quad beyond = opaque_zero_quad();
+            if constexpr (A == kClampEdge)
+              beyond = rb.d.decode(load_word(texel_address(r, neg ? 0 : add_wrap(w, -1), row)));
+            if (neg) return window_pass_planar_down(rb, g, groups, c, p, beyond, sink);
+            return window_pass_planar_up(rb, g, groups, c, w, p, beyond, sink);
+          }
+        }
+#define U8_KIND_PASS(k)                                                          \
+  case RowKind::k:                                                               \
+    return neg ? kind_pass<RowKind::k, true>(rb, g, groups, c, dx, p, fits, sink) \
+               : kind_pass<RowKind::k, false>(rb, g, groups, c, dx, p, fits, sink);
+          U8_KIND_PASS(Single1)
+          U8_KIND_PASS(Single2)
+          U8_KIND_PASS(SingleN)
+          U8_KIND_PASS(Pair2)
+          U8_KIND_PASS(PairN)
+#undef U8_KIND_PASS
+      }
+      return g;
+    };
+
+    // First pass: the top row, or zeros where clamp finds it outside. The
+    // zero pass reaches a little past the edge (a last column of W, a left
+    // column of -2), at least as far as any pass over a row inside; a group
+    // the second pass then leaves over becomes the far edge group.
+    uint64_t first;
+    if (A == kClampEdge || inside(top)) {
+      first = pass(top, TopRow<L>{out});
+    } else {
+      auto zero_reach = [&](int32_t col) { return neg ? far_col(col) >= -2 : far_col(col) <= w; };
+      const Quad zero = opaque_zero_quad();
+      uint64_t k = g;
+      for (int32_t col = c; k < groups && zero_reach(col); ++k, col = add_wrap(col, step)) out.store(k, zero);
+      first = k;
+    }
+    end = first;
+    if (two_rows) {
+      const Quad wy = quad_of(run.wy, run.wy, run.wy, run.wy);
+      if (A == kClampEdge || inside(bottom)) {
+        end = pass(bottom, BottomRow<L>{out, wy});
+      } else {
+        // A bottom row outside under clamp: o + (0 - o) wy as o - wy o.
+        uint64_t k = g;
+        for (int32_t col = c; k < groups && fits(col); ++k, col = add_wrap(col, step)) {
+          const Quad o = out.load(k);
+          out.store(k, sub(o, mul(wy, o)));
+        }
+        end = k;
+      }
+    }
+    c = add_wrap(c, mul_wrap(step, static_cast<int32_t>(end - g)));
+  }
+
+  g = end;
+  if (g < groups && before_far_edge(c)) {
+    services.edge(g);
+    ++g;
+  }
+  if constexpr (A == kClamp) {
+    for (; g < groups; ++g) services.zero(g);
+  } else {
+    if (g < groups) services.replicate(g, groups);
+  }
+}
+
+}  // namespace U8_NS
+}  // namespace u8

@@ -1,0 +1,57 @@
+// __read_array_2d_ff_unnormalized_linear_clamp[_edge][_transposed], AVX
+// build: the row reads of the unnormalized linear clamp and clamp_edge
+// samplers (17, 18), both layouts. The frame (rows/linear_row_avx.h) picks
+// one path per call; the horizontal and diagonal runs have headers of their
+// own. The SSE builds have row reads of another design, defined elsewhere.
+#include "rows/linear_row_avx.h"
+#include "rows/linear_row_avx_diagonal.h"
+
+#if U8_ISA_AVX
+
+using namespace u8;
+using namespace u8::U8_NS;
+
+// The single reads of the constant run and of the replicated runs, called
+// by their symbols: the transposed clamp read, and the clamp_edge read of
+// each layout (the plain one stands in no table).
+#define U8_SINGLE_READ(name, words, layout)                                                     \
+  extern "C" __attribute__((visibility("hidden"))) F4 name(const ImageRecord*, F4) __asm__( \
+      U8_ENTRY_NAME(read_2d_ff, words, layout))
+U8_SINGLE_READ(u8_single_clamp_transposed, unnormalized_linear_clamp, transposed);
+U8_SINGLE_READ(u8_single_clamp_edge_transposed, unnormalized_linear_clamp_edge, transposed);
+U8_SINGLE_READ(u8_single_clamp_edge_plain, unnormalized_linear_clamp_edge, plain);
+
+namespace u8 {
+namespace U8_NS {
+namespace {
+
+// The horizontal and diagonal runs as the frame hands them over.
+struct RowPaths {
+  template <int S, Layout L>
+  static void horizontal(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
+    horizontal_path<S, L>(r, run, sv);
+  }
+  template <int S, Layout L>
+  static void diagonal(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
+    diagonal_path<S, L>(r, run, sv);
+  }
+};
+
+// The plain clamp member's constant run has the bits of the transposed
+// clamp read at the start, which it calls.
+template <int S, Layout L>
+U8_INLINE int32_t linear_rows(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
+  const SingleRead single = address_mode(S) == kClamp ? u8_single_clamp_transposed
+                            : L == Layout::Planar      ? u8_single_clamp_edge_transposed
+                                                       : u8_single_clamp_edge_plain;
+  return linear_row_read_avx<S, RowPaths>(r, n, count, start, step, out, single);
+}
+
+}  // namespace
+}  // namespace U8_NS
+}  // namespace u8
+
+U8_ROW_READ_ENTRIES(17, unnormalized_linear_clamp, linear_rows)
+U8_ROW_READ_ENTRIES(18, unnormalized_linear_clamp_edge, linear_rows)
+
+#endif
