@@ -330,7 +330,7 @@ TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
     }
 }
 
-// Beyond the callers' limits values are not specified, but nothing outside
+// Beyond the callers' limits no value is promised, but nothing outside
 // the image is loaded: NaN x coordinates on the fixed-row path (a NaN start
 // or step passes the border test), and an image wider than 2^24 texels,
 // where float(maxIndex.x) rounds up to the width.
