@@ -20,6 +20,7 @@
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_horizontal.h"
 #include "tests/probe/horizontal_probe.h"
+#include "tests/row_output.h"
 
 namespace {
 
@@ -61,22 +62,9 @@ const SegmentFn kProbes[3][2][2] = {
      {&u8_hsegment_probe_transposed_clamp_AVX10, &u8_hsegment_probe_transposed_clamp_edge_AVX10}},
 };
 
-// Exactly G groups of output against a guard page, filled with 0xA5 bytes.
-struct Output {
-  bool transposed;
-  std::vector<std::unique_ptr<host::GuardedBuffer>> bufs;
-  Output(bool t, uint64_t G) : transposed(t) {
-    for (int p = 0; p < (t ? 4 : 1); ++p) {
-      bufs.push_back(std::make_unique<host::GuardedBuffer>(G * (t ? 16 : 64), true));
-      std::memset(bufs.back()->data(), 0xA5, bufs.back()->size());
-    }
-  }
-  float* plane(int c) const { return reinterpret_cast<float*>(bufs[c]->data()); }
-  uint32_t at(uint64_t g, int p, int ch) const {
-    const float* f = transposed ? plane(ch) + 4 * g + p : plane(0) + 16 * g + 4 * p + ch;
-    return model::bits(*f);
-  }
-};
+using rowtest::Output;
+// Channel ch of pixel p of group g as stored.
+uint32_t at(const Output& o, uint64_t g, int p, int ch) { return o.at(o.transposed, 4 * g + p, ch); }
 
 // Texel bytes from a hash of the position, so that neighbouring texels
 // differ in every channel and blends show their operand order.
@@ -109,7 +97,7 @@ void check_segment(Build b, const host::Image& img, const model::HorizontalSegme
       for (int ch = 0; ch < 4; ++ch) {
         const bool stored = g >= s.gs && g < m.stored_end;
         const uint32_t want = stored ? model::bits(m.groups[g - s.gs][4 * p + ch]) : 0xA5A5A5A5u;
-        ASSERT_EQ(o.at(g, p, ch), want) << what << ": group " << g << " pixel " << p << " channel " << ch;
+        ASSERT_EQ(at(o, g, p, ch), want) << what << ": group " << g << " pixel " << p << " channel " << ch;
       }
 }
 
@@ -225,7 +213,7 @@ TEST_P(HorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst)
     kProbes[static_cast<int>(b)][0][0](img.record(), &a);
     // Pixel 0 blends columns 0 and 1 (bytes 1 and 3) in both loops.
     const uint32_t want = dx == 3 ? model::bits(two) : model::bits(two) + 1;
-    EXPECT_EQ(o.at(0, 0, 0), want) << "dx " << dx;
+    EXPECT_EQ(at(o, 0, 0, 0), want) << "dx " << dx;
     check_segment(b, img, s, "dx " + std::to_string(dx));
   }
 }
@@ -298,7 +286,7 @@ void check_run(Build b, const host::Image& img, bool transposed, bool edge, cons
     for (uint64_t g = 0; g < G; ++g)
       for (int p = 0; p < 4; ++p)
         for (int ch = 0; ch < 4; ++ch)
-          ASSERT_EQ(o.at(g, p, ch), model::bits(m.groups[g][4 * p + ch]))
+          ASSERT_EQ(at(o, g, p, ch), model::bits(m.groups[g][4 * p + ch]))
               << what << via << ": group " << g << " pixel " << p << " channel " << ch;
   }
 }
