@@ -328,7 +328,7 @@ U8_INLINE int32_t linear_row_read_avx(const ImageRecord* r, int32_t n, uint64_t 
 // The horizontal runs as the frame hands them over.
 template <int S, Layout L>
 U8_INLINE void horizontal_path(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
-  const HorizontalRun h{run.groups, run.idx, run.c0, run.i0y, run.i1y, run.centre_x, run.centre_y,
+  const AvxHorizontalRun h{run.groups, run.idx, run.c0, run.i0y, run.i1y, run.centre_x, run.centre_y,
                         splat(run.wx), splat(run.wy)};
   LinearRowServices<S, L> services = sv;
   horizontal_run<L, address_mode(S)>(r, h, sv.out, services);

@@ -50,7 +50,7 @@ namespace U8_NS {
 
 // The values of a horizontal run that the frame computes once from the
 // start (the clamped start under clamp_edge).
-struct HorizontalRun {
+struct AvxHorizontalRun {
   uint64_t groups;       // G = (count + 3) / 4
   int32_t dx;            // the integral x step, not 0
   int32_t c0;            // left texel column of pixel 0: dx * n + i0.x, wrapping
@@ -339,7 +339,7 @@ U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, u
 // 16 |dx| < 2^31, imply it, since |c0| <= |dx| |n| + |i0.x|. Beyond them a
 // wrapped column could pass the bounds of a pass while lying far outside
 // the image; those runs are not given to the loops.
-U8_INLINE bool columns_exact(const HorizontalRun& run) {
+U8_INLINE bool columns_exact(const AvxHorizontalRun& run) {
   const uint64_t adx = static_cast<uint64_t>(run.dx < 0 ? -int64_t{run.dx} : int64_t{run.dx});
   const uint64_t ac0 = static_cast<uint64_t>(run.c0 < 0 ? -int64_t{run.c0} : int64_t{run.c0});
   constexpr uint64_t k2p31 = uint64_t{1} << 31;
@@ -352,7 +352,7 @@ U8_INLINE bool columns_exact(const HorizontalRun& run) {
 // edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
 // replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
 template <Layout L, int A, class Groups>
-U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalRun& run, RunGroups<L> out, Groups&& services) {
+U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run, RunGroups<L> out, Groups&& services) {
   static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
   const uint64_t groups = run.groups;
   if (!columns_exact(run)) {

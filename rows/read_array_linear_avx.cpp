@@ -3,10 +3,11 @@
 // samplers (17, 18), both layouts. The frame (rows/linear_row_avx.h) picks
 // one path per call; the horizontal and diagonal runs have headers of their
 // own. The SSE builds have row reads of another design, defined elsewhere.
+// The headers are included in the AVX build only (see read_array_linear.cpp).
+#include "pixel/build.h"
+#if U8_ISA_AVX
 #include "rows/linear_row_avx.h"
 #include "rows/linear_row_avx_diagonal.h"
-
-#if U8_ISA_AVX
 
 using namespace u8;
 using namespace u8::U8_NS;
