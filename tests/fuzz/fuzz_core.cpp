@@ -760,6 +760,19 @@ bool row_read(Case& c, const TestImage& img, Input& in) {
     // Positions that differ in a NaN payload: the AVX results may too.
     v.avx_apart = v.avx_apart || model::bits(x[i]) != model::bits(x_avx[i]) || model::bits(y[i]) != model::bits(y_avx[i]);
   }
+  // The unnormalized linear clamp / clamp_edge rows promise their results
+  // only within their callers' limits: every start and pixel coordinate
+  // within +-2^31 and not NaN, pixel indices within +-2^24 (where k is
+  // exact) and n + count - 1 within int32. Beyond them only "no fault, no
+  // stray store" holds.
+  if (e.sampler == 17 || e.sampler == 18) {
+    const auto within = [](float q) { return q > -2147483648.0f && q < 2147483648.0f; };
+    bool ok = within(start[0]) && within(start[1]) &&
+              std::abs(static_cast<int64_t>(n)) + 4 * static_cast<int64_t>(groups) < (int64_t{1} << 24) &&
+              static_cast<int64_t>(n) + static_cast<int64_t>(count) - 1 <= INT32_MAX;
+    for (size_t i = 0; ok && i < x.size(); ++i) ok = within(x[i]) && within(y[i]);
+    if (!ok) v.in_contract = false;
+  }
   const bool unreadable = v.loads_nothing && groups > 0 && in.flag();
   const bool right = in.flag();
   char head[200];
