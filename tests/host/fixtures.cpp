@@ -172,7 +172,9 @@ void Image::fill(const std::function<uint32_t(int x, int y, int z)>& rgba_le) {
       }
 }
 
-uint32_t Image::texel_bytes(int x, int y, int z) {
+uint32_t Image::texel_bytes(int xi, int yi, int zi) {
+  // Unsigned: coordinates of sparse images beyond 2^28 would overflow int.
+  const uint32_t x = static_cast<uint32_t>(xi), y = static_cast<uint32_t>(yi), z = static_cast<uint32_t>(zi);
   const uint32_t r = (x * 7 + y * 3 + z * 11 + 1) & 0xFF;
   const uint32_t g = (x + 13 * y) & 0xFF;
   const uint32_t b = (y * 5 + z * 17 + 3) & 0xFF;
