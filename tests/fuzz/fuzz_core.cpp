@@ -1,5 +1,6 @@
 // The fuzz case: decoding, guarded memory, the calls and the checks.
 #include "tests/fuzz/fuzz_core.h"
+#include "tests/host/host_internal.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -35,20 +36,10 @@ using V4 = __attribute__((vector_size(16))) float;
 constexpr uint8_t kSentinel = 0xA5;  // output memory before a call
 constexpr uint8_t kPoison = 0xFF;    // image padding and slack
 
-size_t page() {
-  static const size_t p = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return p;
-}
-size_t round_pages(size_t n) { return (n + page() - 1) / page() * page(); }
-
-uint8_t* reserve(size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
-    std::perror("fuzz: mmap");
-    std::abort();
-  }
-  return static_cast<uint8_t*>(p);
-}
+// The guard-page mappings of the test host.
+size_t page() { return host::page_size(); }
+size_t round_pages(size_t n) { return host::round_up_pages(n); }
+uint8_t* reserve(size_t bytes) { return host::map_none(bytes); }
 void protect(void* p, size_t n, int prot) {
   if (n && mprotect(p, n, prot) != 0) {
     std::perror("fuzz: mprotect");

@@ -16,8 +16,6 @@
 #include "tests/host/host_internal.h"
 
 namespace host {
-namespace {
-
 size_t page_size() {
   static const size_t p = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   return p;
@@ -32,6 +30,9 @@ uint8_t* map_none(size_t bytes) {
   }
   return static_cast<uint8_t*>(p);
 }
+
+namespace {
+
 void make_writable(uint8_t* p, size_t bytes) {
   if (bytes && mprotect(p, bytes, PROT_READ | PROT_WRITE) != 0) {
     std::perror("test host: mprotect");
