@@ -5,6 +5,7 @@
 // entry's name, so the cases of one entry do not move when others land.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -20,6 +21,17 @@ uint64_t name_seed(const std::string& name) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
   for (const char ch : name) h = (h ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
   return h;
+}
+
+// U8_FUZZ_DIGEST=FILE writes one line per case (entry, case, verdict, hash
+// of every build's results) and runs every case of every entry: run with
+// U8_LIBRARY set to two libraries and compare the files.
+std::FILE* digest_file() {
+  static std::FILE* f = [] {
+    const char* v = std::getenv("U8_FUZZ_DIGEST");
+    return v && *v ? std::fopen(v, "w") : nullptr;
+  }();
+  return f;
 }
 
 int cases_per_entry() {
@@ -44,7 +56,14 @@ TEST(Fuzz, EveryEntryOnSeededCases) {
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
       fuzz::Input in(bytes.data(), bytes.size());
       std::string why;
-      if (!fuzz::run_case(e, in, &why)) {
+      const bool passed = fuzz::run_case(e, in, &why);
+      if (std::FILE* f = digest_file()) {
+        std::fprintf(f, "%s %d %s %016llx\n", e.name.c_str(), k, passed ? "pass" : "FAIL",
+                     static_cast<unsigned long long>(fuzz::take_result_digest()));
+        if (!passed) ADD_FAILURE() << why << "\n  (seeded case " << k << ")";
+        continue;
+      }
+      if (!passed) {
         ADD_FAILURE() << why << "\n  (seeded case " << k << ")";
         ++failed;
         break;  // one report per entry

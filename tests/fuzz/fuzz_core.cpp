@@ -451,7 +451,17 @@ struct Results {
   bool have[3] = {false, false, false};
 };
 
+uint64_t result_digest = 1469598103934665603ull;
+
+void fold_into_digest(const Results& r) {
+  for (int b = 0; b < 3; ++b) {
+    result_digest = (result_digest ^ (r.have[b] ? 0x100u + b : b)) * 1099511628211ull;
+    for (const uint32_t w : r.bits[b]) result_digest = (result_digest ^ w) * 1099511628211ull;
+  }
+}
+
 bool builds_agree(Case& c, const Results& r, const Verdict& v, uint32_t open_nan = 0) {
+  fold_into_digest(r);
   if (!v.in_contract) return true;
   int first = -1;
   for (int b = 0; b < 3; ++b) {
@@ -1015,6 +1025,12 @@ bool run_case(const Entry& e, Input& in, std::string* failure) {
     case Kind::Convert: break;
   }
   return true;
+}
+
+uint64_t take_result_digest() {
+  const uint64_t d = result_digest;
+  result_digest = 1469598103934665603ull;
+  return d;
 }
 
 bool run_bytes(const uint8_t* data, size_t size, std::string* failure) {

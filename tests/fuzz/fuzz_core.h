@@ -41,6 +41,12 @@ class Input {
 // describes the first failure.
 bool run_case(const entries::Entry& e, Input& in, std::string* failure);
 
+// Every build's results of the calls that the cases since the last call
+// made (reads: the result lanes, blocks or row outputs, in and out of the
+// callers' limits), folded into one hash, then reset. Two libraries that
+// give the same hashes on the same cases gave the same bits.
+uint64_t take_result_digest();
+
 // The entry from the first two bytes, then its case.
 bool run_bytes(const uint8_t* data, size_t size, std::string* failure);
 
