@@ -21,6 +21,7 @@
 #include "tests/row_output.h"
 #include "tests/model/model_row_linear_avx.h"
 #include "tests/model/model_row_linear_avx_diagonal.h"
+#include "tests/model/model_row_linear_avx_family.h"
 #include "tests/model/model_row_linear_avx_horizontal.h"
 
 using u8::ImageRecord;
@@ -295,29 +296,12 @@ TEST(LinearRowFrame, ConstantRunIsTheSingleRead) {
 // The four table entries, every path: the frame's model for its own paths,
 // the horizontal and diagonal models for theirs. Values in pixel order.
 std::vector<float> expected_row(const RowRun& c, const host::Image& img) {
-  const ImageRecord& rec = *img.record();
-  auto texel = [&](int x, int y) {
-    uint32_t w;
-    std::memcpy(&w, img.texel(x, y), 4);
-    return w;
-  };
-  const model::LinearRowResult m = model::linear_row(rec, c.sampler, c.n, c.count, c.start, c.step, texel);
-  if (m.path == RowPath::Horizontal) {
-    model::HorizontalRun h;
-    EXPECT_TRUE(model::horizontal_run(rec, c.sampler, c.n, c.count, c.start, c.step, h));
-    return model::horizontal_row(rec, c.sampler, c.transposed, h, texel).px;
-  }
-  if (m.path == RowPath::Diagonal) {
-    const bool edge = c.sampler == 18;
-    const model::DiagonalValues v = model::diagonal_values(rec, edge, c.n, c.count, c.start, c.step);
-    const std::vector<model::DiagonalGroup> kinds = model::diagonal_groups(v, edge);
-    std::vector<float> px(16 * kinds.size());
-    for (uint64_t g = 0; g < kinds.size(); ++g)
-      model::diagonal_group_values(rec, v, edge, model::Layout::Pixel, kinds[g], g, texel, model::inv255(),
-                                   &px[16 * g]);
-    return px;
-  }
-  return m.px;
+  return model::avx_linear_row_family(*img.record(), c.sampler, c.transposed, c.n, c.count, c.start, c.step,
+                                      [&](int x, int y) {
+                                        uint32_t w;
+                                        std::memcpy(&w, img.texel(x, y), 4);
+                                        return w;
+                                      });
 }
 
 TEST(LinearRowEntries, MatchTheModels) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/linear_row_designs.h"
 #include "tests/model/model_linear.h"
 #include "tests/model/model_nearest.h"
 #include "tests/model/model_quad3d_linear.h"
@@ -327,11 +328,13 @@ struct Verdict {
   bool in_contract = true;   // the builds agree and the model holds
   bool sse3_apart = false;   // linear clamp beyond the SSE3 build's range: SSE3 may differ
   bool avx_apart = false;    // row positions whose NaN the AVX build takes from the other operand
+  bool avx_own_design = false;  // the AVX build follows a design of its own: held to its model, not to the others
   bool loads_nothing = true; // a clamp read whose pixels are all border
   void add(const Verdict& v) {
     in_contract = in_contract && v.in_contract;
     sse3_apart = sse3_apart || v.sse3_apart;
     avx_apart = avx_apart || v.avx_apart;
+    avx_own_design = avx_own_design || v.avx_own_design;
     loads_nothing = loads_nothing && v.loads_nothing;
   }
 };
@@ -465,7 +468,7 @@ bool builds_agree(Case& c, const Results& r, const Verdict& v, uint32_t open_nan
   if (!v.in_contract) return true;
   int first = -1;
   for (int b = 0; b < 3; ++b) {
-    if (!r.have[b] || (b == 0 && v.sse3_apart) || (b == 2 && v.avx_apart)) continue;
+    if (!r.have[b] || (b == 0 && v.sse3_apart) || (b == 2 && (v.avx_apart || v.avx_own_design))) continue;
     if (first < 0) {
       first = b;
       continue;
@@ -738,6 +741,35 @@ void row_positions(int32_t n, uint64_t groups, const float start[4], const float
     }
 }
 
+// An unnormalized linear row read (sampler 17 or 18) of build b against the
+// model of its build's design; `got` as row_read gathers it (plain: pixel
+// by pixel; transposed: plane by plane).
+bool linear_row_model(Case& c, Build b, const TestImage& img, int32_t n, uint64_t count, const float start[4],
+                      const float step[4], const std::vector<uint32_t>& got) {
+  const Entry& e = c.e;
+  const ImageRecord& r = img.record();
+  const rowdesign::TexelWord texel = [&img](int x, int y) { return img.texel(x, y, 0); };
+  const std::vector<float> want =
+      b == Build::AVX10 ? rowdesign::avx_linear_row(r, e.transposed, e.sampler, n, count, start, step, texel)
+                        : rowdesign::sse_linear_row(r, b == Build::SSE41, e.transposed, e.sampler, n, count, start,
+                                                    step, texel);
+  const size_t pixels = got.size() / 4;
+  // Word i of `got` is pixel p's channel ch, at 4p + ch of the model's.
+  const auto model_index = [&](size_t i) { return e.transposed ? (i % pixels) * 4 + i / pixels : i; };
+  if (want.size() != got.size())
+    return c.fail(b, "the model of its design has " + std::to_string(want.size() / 4) + " pixels, the run " +
+                         std::to_string(pixels));
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] == model::bits(want[model_index(i)])) continue;
+    std::vector<uint32_t> w(got.size());
+    for (size_t j = 0; j < w.size(); ++j) w[j] = model::bits(want[model_index(j)]);
+    return c.fail(b, "pixel " + std::to_string(model_index(i) / 4) + " channel " + std::to_string(model_index(i) % 4) +
+                         " differs from the model of its design\n  model:      " + hex_bits(w) +
+                         "\n  this build: " + hex_bits(got));
+  }
+  return true;
+}
+
 bool row_read(Case& c, const TestImage& img, Input& in) {
   const Entry& e = c.e;
   const ImageRecord& r = img.record();
@@ -773,6 +805,10 @@ bool row_read(Case& c, const TestImage& img, Input& in) {
               static_cast<int64_t>(n) + static_cast<int64_t>(count) - 1 <= INT32_MAX;
     for (size_t i = 0; ok && i < x.size(); ++i) ok = within(x[i]) && within(y[i]);
     if (!ok) v.in_contract = false;
+    // The AVX build's design of these rows is not the SSE builds' and gives
+    // other bits for some runs: each build is held to its own design's
+    // model, and only the SSE builds to each other.
+    v.avx_own_design = true;
   }
   const bool unreadable = v.loads_nothing && groups > 0 && in.flag();
   const bool right = in.flag();
@@ -834,7 +870,13 @@ bool row_read(Case& c, const TestImage& img, Input& in) {
     res.bits[static_cast<int>(b)] = all;
     res.have[static_cast<int>(b)] = true;
   }
-  return builds_agree(c, res, v);
+  if (!builds_agree(c, res, v)) return false;
+  if ((s == 17 || s == 18) && v.in_contract)
+    for (const Build b : host::kBuilds)
+      if (res.have[static_cast<int>(b)] &&
+          !linear_row_model(c, b, img, n, count, start, step, res.bits[static_cast<int>(b)]))
+        return false;
+  return true;
 }
 
 // ---- writes ------------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 // the pixels a write names, on a result that differs between builds where
 // the builds must agree, on a four-pixel lane that differs from the model,
 // on an eight-pixel or row read whose groups differ from the four-pixel
-// read they are made of, and on stored bytes that differ from the store
-// rule.
+// read they are made of, on an unnormalized linear row read (samplers 17
+// and 18) that differs from the model of its build's design (the SSE
+// builds share one design and must agree; the AVX build has its own), and
+// on stored bytes that differ from the store rule.
 #pragma once
 
 #include <cstddef>
