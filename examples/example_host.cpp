@@ -7,7 +7,8 @@
 //      below (its results come back in four xmm or two ymm registers, which
 //      no C++ return type gives);
 //   3. an eight-pixel read into a 128-byte block (the AVX10 build takes its
-//      8-lane vectors in ymm registers, the SSE builds in memory);
+//      8-lane vectors in ymm registers, from example_avx.cpp, the one file
+//      built for AVX; the SSE builds take them in memory);
 //   4. a row read along row 2;
 //   5. a single write and a row write, read back as bytes.
 // Each result is printed beside the value the rules give, worked out here
@@ -18,7 +19,6 @@
 #include <cpuid.h>
 #include <dlfcn.h>
 #include <emmintrin.h>
-#include <immintrin.h>
 
 #include <cmath>
 #include <cstdint>
@@ -40,11 +40,13 @@
 // upper ymm halves (vzeroupper) only after storing the results.
 __asm__(R"(
         .text
+# The part both stubs share: frame, arguments, the call.
+.macro  read4_stub name
         .p2align 4
-        .globl  example_read4_sse
-        .hidden example_read4_sse
-        .type   example_read4_sse, @function
-example_read4_sse:
+        .globl  \name
+        .hidden \name
+        .type   \name, @function
+\name:
         pushq   %rbx
         movq    %r8, %rbx
         movq    %rdi, %rax
@@ -52,6 +54,9 @@ example_read4_sse:
         movups  (%rdx), %xmm0
         movups  (%rcx), %xmm1
         call    *%rax
+.endm
+
+        read4_stub example_read4_sse
         movups  %xmm0, (%rbx)
         movups  %xmm1, 16(%rbx)
         movups  %xmm2, 32(%rbx)
@@ -60,18 +65,7 @@ example_read4_sse:
         ret
         .size   example_read4_sse, .-example_read4_sse
 
-        .p2align 4
-        .globl  example_read4_avx
-        .hidden example_read4_avx
-        .type   example_read4_avx, @function
-example_read4_avx:
-        pushq   %rbx
-        movq    %r8, %rbx
-        movq    %rdi, %rax
-        movq    %rsi, %rdi
-        movups  (%rdx), %xmm0
-        movups  (%rcx), %xmm1
-        call    *%rax
+        read4_stub example_read4_avx
         vmovups %ymm0, (%rbx)
         vmovups %ymm1, 32(%rbx)
         vzeroupper
@@ -84,6 +78,11 @@ extern "C" void example_read4_sse(EntryPoint entry, const ImageRecord* image, co
                                   float* out);
 extern "C" void example_read4_avx(EntryPoint entry, const ImageRecord* image, const float* x, const float* y,
                                   float* out);
+
+// The AVX10 eight-pixel read takes x and y in ymm0 and ymm1: the call is in
+// example_avx.cpp, the one file built for AVX, and is reached only after
+// best_build() found AVX.
+void example_read8_avx(EntryPoint entry, float* block, const ImageRecord* image, const float* x, const float* y);
 
 namespace {
 
@@ -153,14 +152,6 @@ void show_bytes(const char* what, const uint8_t* got, const uint8_t* want, int n
     ++failures;
   }
   std::printf("\n");
-}
-
-// The eight-pixel read of the AVX10 build takes x and y in ymm0 and ymm1: a
-// call through its type must be made from code built for AVX, and is only
-// reached after best_build() found AVX.
-__attribute__((target("avx"))) void read8_avx(EntryPoint entry, float* block, const ImageRecord* image,
-                                              const float* x, const float* y) {
-  reinterpret_cast<unorm8_read8_ff_avx>(entry)(block, image, _mm256_loadu_ps(x), _mm256_loadu_ps(y));
 }
 
 // The SSE builds take the 8-lane vectors in memory: a 16-byte aligned
@@ -318,7 +309,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 8; ++k) x8[k] = 0.5f + static_cast<float>(k), y8[k] = 0.5f;
     const EntryPoint entry = transposed->slot[UNORM8_T_READ8_2D_FF + UNORM8_CLAMP];
     if (avx)
-      read8_avx(entry, block, &rec, x8, y8);
+      example_read8_avx(entry, block, &rec, x8, y8);
     else
       read8_sse(entry, block, &rec, x8, y8);
     float want[4][8];
