@@ -22,13 +22,19 @@
  *    the write block.
  *  - Reads guard their loads: every read, under every sampler and for every
  *    coordinate bit pattern, loads only texels of the image (and the record
- *    and blocks) and stores only its own result (a row read whole groups of
- *    its output). Coordinates beyond a sampler's limits (clamp_none outside
- *    the image, NaN or infinite coordinates under clamp_repeat and
- *    clamp_mirrored_repeat) give an unspecified result, never a fault.
+ *    and blocks) and stores only its own result (a row read: the whole
+ *    groups of its output). Within the callers' limits it gives what its
+ *    sampler's rules give; beyond them it gives unspecified values (and the
+ *    builds may differ), never a fault or a stray store. The limits: under
+ *    clamp_none every texel the filter needs lies inside the image;
+ *    under clamp_repeat and clamp_mirrored_repeat the coordinates are
+ *    finite; scaled coordinates stay within +-2^31; a row read's pixel
+ *    indices n + i stay within +-2^24. Where the builds may differ within
+ *    them: README.md.
  *  - Writes trust the caller: no write checks a coordinate or a run. The
  *    caller keeps every pixel it writes inside the image; write_2d_fi at
  *    x = -1 stores before the row, at x = width into the next row.
+ *  - Sources and outputs aligned as each entry type below says.
  */
 #ifndef UNORM8_RGBA_H
 #define UNORM8_RGBA_H
@@ -49,18 +55,17 @@ extern "C" {
  * data pointer needs no alignment.
  *  - 3D images: lane 2 is the depth, slicePitch the bytes between slices.
  *  - Image arrays: lane 2 is the number of layers, slicePitch the bytes
- *    between layers. The layer is coordinate lane 2 (for 1D arrays too:
- *    lane 1 is y, also there), rounded to nearest even and limited to
- *    0 .. layers - 1 under every address mode.
+ *    between layers. The layer is coordinate lane 2 (for 1D arrays too),
+ *    rounded to nearest even and limited to 0 .. layers - 1 under every
+ *    address mode.
  *  - 1D images and 1D arrays: a record of height 1 (maxIndex[1] = 0,
- *    sizeF[1] = 1.0f) and coordinate lane 1 = 0.5f (the centre of the one
- *    row, normalized or not) read row 0 in every slot of the 1D and
- *    1D-array blocks, whatever rowPitch holds; lane 1 = 0.0f with rowPitch 0
- *    does too. Most 1D slots hold the 2D (2D-array) reads, which take lane 1
- *    as a y coordinate like any 2D read; the linear clamp slots (17, 25)
- *    hold reads that blend along x only, on row floor(lane 1 - 0.5) kept
- *    inside the image (1D; row 0 under both conventions) or on row 0 of the
- *    layer (1D arrays). */
+ *    sizeF[1] = 1.0f) with coordinate lane 1 = 0.5f, the centre of the one
+ *    row (normalized or not), reads row 0 in every slot of the 1D and
+ *    1D-array blocks whatever rowPitch holds; so does lane 1 = 0.0f with
+ *    rowPitch 0. (Most 1D slots hold the 2D or 2D-array reads, which take
+ *    lane 1 as y; the linear clamp slots 17 and 25 hold reads that blend
+ *    along x only, on one row kept inside the image.) Lane 1 is y for 1D
+ *    arrays too; their layer is lane 2. */
 typedef struct ImageRecord {
   int32_t maxIndex[4];            /* largest valid index per axis (width-1, height-1, depth/layers-1) */
   float sizeF[4];                 /* the same sizes as floats */
@@ -208,8 +213,9 @@ enum {
 
 /* Single reads (transposed tables only): one pixel in xmm0. Integer
  * coordinates are int32 lanes; float results are byte * (1/255), int and
- * uint results the bytes 0 .. 255. Under clamp a coordinate outside the
- * image gives the border colour (0, 0, 0, 0). */
+ * uint results the bytes 0 .. 255. Under clamp every texel outside the
+ * image is the border colour (0, 0, 0, 0), never loaded: a nearest read
+ * outside returns it, a linear read blends it in. */
 typedef __m128 (*unorm8_read_ff)(const ImageRecord* image, __m128 coord);   /* read_*_ff */
 typedef __m128 (*unorm8_read_fi)(const ImageRecord* image, __m128i coord);  /* read_*_fi */
 typedef __m128i (*unorm8_read_if)(const ImageRecord* image, __m128 coord);  /* read_*_if, read_*_uf */
@@ -224,8 +230,9 @@ typedef __m128i (*unorm8_read_ii)(const ImageRecord* image, __m128i coord); /* r
  *                   xmm3 A (lane k: pixel k)    xmm2 pixel 2, xmm3 pixel 3 (RGBA)
  *   AVX10           ymm0 = R (low half) G       ymm0 = pixel 0 (low half) pixel 1
  *                   (high half), ymm1 = B, A    (high half), ymm1 = pixels 2, 3
- * The entry may clobber every register the System V convention lets a
- * call clobber. */
+ * All four lanes are sampled: a caller with fewer pixels passes
+ * coordinates within the limits in the spare lanes too. The entry may
+ * clobber every register the System V convention lets a call clobber. */
 
 /* Single writes (transposed tables only): colour in xmm0, int32 coordinate
  * (x, y, and z for 3D) in xmm1. Float colours become bytes by the unorm8
@@ -259,12 +266,14 @@ typedef void* (*unorm8_read8_ff_sse)(float* block, const ImageRecord* image, uno
 typedef void (*unorm8_write8_fi_sse)(const ImageRecord* image, unorm8_float8 v0, unorm8_float8 v1,
                                      unorm8_float8 v2, unorm8_float8 v3, __m128i coord);
 /* The AVX10 build takes the 8-lane vectors in ymm registers. These types
- * are declared in every compilation (a host built for baseline x86-64
- * names them too), but a call through them passes ymm registers only
- * where AVX code is generated: make it from a function declared
- * __attribute__((target("avx"))) (or a file built with -mavx), reached only
- * after the processor and the OS report AVX (cpuid and xgetbv). Elsewhere
- * GCC warns (-Wpsabi) and clang silently passes the vectors in memory. */
+ * are declared in every compilation, so a host built for baseline x86-64
+ * names and stores them too; but only code compiled for AVX passes a
+ * __m256 argument in a ymm register. Make the call from a file built with
+ * -mavx (examples/example_avx.cpp), reached only after the processor and
+ * the OS report AVX (cpuid and xgetbv). GCC also passes ymm registers from
+ * a function declared __attribute__((target("avx"))) in a baseline file;
+ * clang does not (it silently passes the vectors in memory, as GCC does,
+ * with a -Wpsabi warning, from baseline code). */
 typedef void (*unorm8_write8_fi_avx)(const ImageRecord* image, __m256 v0, __m256 v1, __m256 v2, __m256 v3,
                                      __m128i coord);
 typedef void* (*unorm8_read8_ff_avx)(float* block, const ImageRecord* image, __m256 x, __m256 y);
@@ -290,9 +299,9 @@ typedef int32_t (*unorm8_row_read_transposed)(const ImageRecord* image, int32_t 
  *   WRITE_ARRAY_2D_FI, plain, SSE3 and SSE41: the pixel array 16-byte
  *     aligned (every count but 0).
  *   WRITE_ARRAY_2D_FI, AVX10, both layouts: none (4-byte floats).
- *   WRITE8_ARRAY_2D_FI (transposed only), every build: the four planes
- *     32-byte aligned when the start is 32-byte aligned and count >= 8;
- *     none otherwise. */
+ *   WRITE8_ARRAY_2D_FI (transposed only), every build (each stores the
+ *     run): the four planes 32-byte aligned when the start is 32-byte
+ *     aligned and count >= 8; none otherwise. */
 typedef int32_t (*unorm8_row_write_plain)(const ImageRecord* image, int64_t x, int64_t y, uint64_t count,
                                           const float* rgba);
 typedef int32_t (*unorm8_row_write_transposed)(const ImageRecord* image, int64_t x, int64_t y, uint64_t count,

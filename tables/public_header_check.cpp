@@ -1,8 +1,8 @@
 // Compile-time check that the public header hosts build against says what
 // the library's own headers say: record layout, constant offsets and values,
 // sampler fields and the slot bases of both tables; and that the entry types
-// a host names are usable as the header says, the AVX ones from a file built
-// for baseline x86-64 (as this one is). Compiled with the library, linked
+// a host names compile as the header says, the AVX ones in a file built for
+// baseline x86-64 (as this one is). Compiled with the library, linked
 // into nothing.
 #include "include/unorm8_rgba.h"
 #include "pixel/record.h"
@@ -101,9 +101,10 @@ SAME_P(WRITE8_2D_FI, write8_2d_fi);
 static_assert(sizeof(unorm8_float8) == 32 && alignof(unorm8_float8) == 16, "8-lane vector in memory");
 static_assert(sizeof(__m256) == 32, "8-lane vector in a ymm register");
 
-// A baseline file names the AVX entry types and calls through them from an
-// AVX function, as the header tells hosts to; a call from anywhere else
-// would warn here (-Wpsabi).
+// A baseline file names the AVX entry types, and a function of it built
+// for AVX calls through them without a -Wpsabi warning (GCC passes the
+// vectors in ymm registers there; clang only in a file built with -mavx,
+// where the header sends hosts).
 #if defined(__AVX__)
 #error "this check stands for a host built for baseline x86-64"
 #endif
