@@ -1,4 +1,4 @@
-// The one piece of the example host built for AVX (-mavx): the call of an
+// The one file of the example host built for AVX (-mavx): the call of an
 // AVX10 eight-pixel read, whose x and y travel in ymm0 and ymm1. Only code
 // compiled for AVX passes 32-byte vectors in registers, so the call lives
 // in a file of its own, reached only after the host has seen that the
