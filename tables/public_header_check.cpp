@@ -1,7 +1,9 @@
 // Compile-time check that the public header hosts build against says what
 // the library's own headers say: record layout, constant offsets and values,
-// sampler fields and the slot bases of both tables. Compiled with the
-// library, linked into nothing.
+// sampler fields and the slot bases of both tables; and that the entry types
+// a host names compile as the header says, the AVX ones in a file built for
+// baseline x86-64 (as this one is). Compiled with the library, linked
+// into nothing.
 #include "include/unorm8_rgba.h"
 #include "pixel/record.h"
 #include "tables/sampler.h"
@@ -93,3 +95,22 @@ SAME_P(READ_ARRAY_2D_FF, read_array_2d_ff);
 SAME_P(WRITE_ARRAY_2D_FI, write_array_2d_fi);
 SAME_P(READ8_2D_FF, read8_2d_ff);
 SAME_P(WRITE8_2D_FI, write8_2d_fi);
+
+// The SSE builds take 8-lane vectors in memory: a 32-byte struct, 16-byte
+// aligned, passed by value (larger than 16 bytes, so never in registers).
+static_assert(sizeof(unorm8_float8) == 32 && alignof(unorm8_float8) == 16, "8-lane vector in memory");
+static_assert(sizeof(__m256) == 32, "8-lane vector in a ymm register");
+
+// A baseline file names the AVX entry types, and a function of it built
+// for AVX calls through them without a -Wpsabi warning (GCC passes the
+// vectors in ymm registers there; clang only in a file built with -mavx,
+// where the header sends hosts).
+#if defined(__AVX__)
+#error "this check stands for a host built for baseline x86-64"
+#endif
+__attribute__((target("avx"))) void* u8_public_header_avx_calls(unorm8_read8_ff_avx read8, unorm8_write8_fi_avx write8,
+                                                                 float* block, const ImageRecord* image) {
+  const __m256 v = _mm256_setzero_ps();
+  write8(image, v, v, v, v, _mm_setzero_si128());
+  return read8(block, image, v, v);
+}

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -116,12 +117,28 @@ bool starts_with(const std::string& s, const std::string& p) { return s.compare(
 // mangled name. Everything else (traps, placeholders, fill routines, start
 // files) must run on the plainest processor.
 Build build_of(const std::string& name) {
-  static const std::regex suffix("_(SSE3|SSE41|AVX10)(\\..*)?$");
-  std::smatch m;
-  if (std::regex_search(name, m, suffix)) return m[1] == "AVX10" ? Build::AVX10 : m[1] == "SSE41" ? Build::SSE41 : Build::SSE3;
+  static const std::pair<const char*, Build> kSuffixes[] = {
+      {"_SSE3", Build::SSE3}, {"_SSE41", Build::SSE41}, {"_AVX10", Build::AVX10}};
+  for (size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 1))
+    for (const auto& [suffix, build] : kSuffixes)
+      if (name.compare(at, std::strlen(suffix), suffix) == 0) {
+        const size_t end = at + std::strlen(suffix);
+        if (end == name.size() || name[end] == '.') return build;
+      }
   if (name.find("2u85avx10") != std::string::npos) return Build::AVX10;
   if (name.find("2u85sse41") != std::string::npos) return Build::SSE41;
   return Build::SSE3;
+}
+
+// An operand %k0 .. %k7, a whole word.
+bool names_mask_register(const std::string& operands) {
+  for (size_t at = operands.find("%k"); at != std::string::npos; at = operands.find("%k", at + 1)) {
+    const size_t digit = at + 2, end = at + 3;
+    if (digit < operands.size() && operands[digit] >= '0' && operands[digit] <= '7' &&
+        (end == operands.size() || !(std::isalnum(static_cast<unsigned char>(operands[end])) || operands[end] == '_')))
+      return true;
+  }
+  return false;
 }
 
 // Why an instruction does not belong in a build, or "".
@@ -130,7 +147,7 @@ std::string violation(Build b, const std::string& mnemonic, const std::string& o
   const bool wide = operands.find("%ymm") != std::string::npos;
   if (operands.find("%zmm") != std::string::npos) return "a 512-bit register";
   if (operands.find('{') != std::string::npos) return "an EVEX decoration";
-  if (std::regex_search(operands, std::regex("%k[0-7]\\b"))) return "a mask register";
+  if (names_mask_register(operands)) return "a mask register";
   if (kNeverScalar.count(mnemonic)) return "an instruction no build may use";
   if (b != Build::AVX10) {
     if (avx) return "a VEX-encoded instruction";
@@ -155,25 +172,43 @@ struct Instruction {
   std::string mnemonic, operands;
 };
 
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// A listing line "  <hex address>:<blanks><instruction>": its address and
+// the text after the blanks.
+bool instruction_line(const std::string& l, uintptr_t* address, std::string* text) {
+  size_t i = 0;
+  while (i < l.size() && is_space(l[i])) ++i;
+  const size_t digits = i;
+  while (i < l.size() && ((l[i] >= '0' && l[i] <= '9') || (l[i] >= 'a' && l[i] <= 'f'))) ++i;
+  if (i == digits || i >= l.size() || l[i] != ':') return false;
+  const size_t colon = i++;
+  if (i >= l.size() || !is_space(l[i])) return false;
+  while (i < l.size() && is_space(l[i])) ++i;
+  *address = std::stoull(l.substr(digits, colon - digits), nullptr, 16);
+  *text = l.substr(i);
+  return true;
+}
+
 // address -> instruction, from objdump's AT&T listing.
 std::map<uintptr_t, Instruction> disassemble(bool* ok) {
   const Output o = run("objdump -d --no-show-raw-insn " + quoted(host::library_path()));
   *ok = o.ok;
   static const std::set<std::string> prefixes = {"rep", "repz", "repe", "repnz", "repne", "lock",
                                                  "data16", "addr32", "notrack", "bnd", "cs", "ds"};
-  static const std::regex line("^\\s*([0-9a-f]+):\\s+(.*)$");
   std::map<uintptr_t, Instruction> out;
   std::istringstream in(o.text);
   std::string l;
-  std::smatch m;
+  uintptr_t address = 0;
+  std::string text;
   while (std::getline(in, l)) {
-    if (!std::regex_match(l, m, line)) continue;
-    std::istringstream words(m[2].str());
+    if (!instruction_line(l, &address, &text)) continue;
+    std::istringstream words(text);
     Instruction ins;
     while (words >> ins.mnemonic && (prefixes.count(ins.mnemonic) || starts_with(ins.mnemonic, "rex"))) {
     }
     std::getline(words, ins.operands);
-    out[std::stoull(m[1].str(), nullptr, 16)] = ins;
+    out[address] = ins;
   }
   return out;
 }

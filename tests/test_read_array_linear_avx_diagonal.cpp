@@ -28,8 +28,6 @@ using model::DiagonalGroup;
 using model::Layout;
 using u8::ImageRecord;
 
-constexpr Layout kLayouts[] = {Layout::Planar, Layout::Pixel};
-
 struct Member {
   bool clamp_edge;
   Layout layout;
@@ -279,7 +277,7 @@ TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
 // formed in 64 bits, so the run still reads the texels it names.
 class WideImage {
  public:
-  WideImage(int32_t width, int height, int32_t first_column, int columns) : first_(first_column), pitch_(4ull * width) {
+  WideImage(int32_t width, int height, int32_t first_column, int columns) : pitch_(4ull * width) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     size_ = height * pitch_ + page;
     void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -317,7 +315,6 @@ class WideImage {
   }
 
  private:
-  int32_t first_;
   uint64_t pitch_;
   uint8_t* base_;
   size_t size_;
