@@ -22,7 +22,7 @@
 #pragma once
 
 #include "pixel/simd.h"
-#include "tables/sampler.h"
+#include "pixel/sampler.h"
 
 namespace u8 {
 namespace U8_NS {
