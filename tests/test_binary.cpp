@@ -113,8 +113,8 @@ bool starts_with(const std::string& s, const std::string& p) { return s.compare(
 
 // The build a library function belongs to: its entry suffix (plus any
 // compiler suffix such as .body or .cold) or the build namespace in its
-// mangled name. Everything else (traps, placeholders, fill routines, start
-// files) must run on the plainest processor.
+// mangled name. Everything else (traps, fill routines, start files) must run
+// on the plainest processor.
 Build build_of(const std::string& name) {
   static const std::regex suffix("_(SSE3|SSE41|AVX10)(\\..*)?$");
   std::smatch m;

@@ -208,7 +208,6 @@ TEST_P(Read4_3dLinear, MembersHoldTheirSlots) {
                                (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
       const u8::EntryPoint e = read4_3d::entry(b, l, kSamplers[i]);
       EXPECT_TRUE(host::has_name(e, name)) << name;
-      EXPECT_FALSE(host::is_placeholder(e)) << name;
     }
 }
 

@@ -228,7 +228,6 @@ TEST_P(ReadInt, SlotsHoldTheNamedEntries) {
   for (const Entry& e : all_entries()) {
     const u8::EntryPoint ep = host::transposed_slot(b, e.family->base + static_cast<int>(e.mode));
     EXPECT_TRUE(host::has_name(ep, entry_name(e, b))) << "slot " << e.family->base + static_cast<int>(e.mode);
-    EXPECT_FALSE(host::is_placeholder(ep)) << entry_name(e, b);
   }
 }
 

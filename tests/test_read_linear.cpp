@@ -116,7 +116,6 @@ TEST_P(ReadLinear, SlotsHoldTheNamedEntries) {
           "__" + std::string(name) + "_" + words + "_transposed_unorm8_rgba_" + host::build_name(b);
       const host::EntryPoint e = host::transposed_slot(b, fi.block + s);
       EXPECT_TRUE(host::has_name(e, entry)) << "slot " << fi.block + s << " should hold " << entry;
-      EXPECT_FALSE(host::is_placeholder(e)) << entry;
     }
 }
 

@@ -56,20 +56,11 @@ TEST(Tables, ExpectedSetsOfRealEntriesFollowFromTheRules) {
 
 TEST(Tables, EverySlotHoldsTheFunctionItsSamplerNames) {
   for (const Table& t : all_tables()) {
-    std::map<std::string, int> placeholder_families;  // family -> placeholder slots
     for (int s = 0; s < t.slots(); ++s) {
-      const EntryPoint e = t.slot(s);
       const model::ExpectedSlot want = t.expected(s);
       ASSERT_FALSE(want.name.empty()) << t.label() << " slot " << s << " is outside the slot map";
-      EXPECT_TRUE(host::has_name(e, want.name)) << t.label() << " slot " << s << " should hold " << want.name;
-      if (!want.family.empty() && host::is_placeholder(e)) ++placeholder_families[want.family];
-      if (!want.rule.empty()) {
-        EXPECT_FALSE(host::is_placeholder(e)) << t.label() << " slot " << s;
-      }
+      EXPECT_TRUE(host::has_name(t.slot(s), want.name)) << t.label() << " slot " << s << " should hold " << want.name;
     }
-    std::string pending;
-    for (const auto& [family, n] : placeholder_families) pending += " " + family + "(" + std::to_string(n) + ")";
-    std::printf("%s: families still placeholders:%s\n", t.label().c_str(), pending.empty() ? " none" : pending.c_str());
   }
 }
 
@@ -98,21 +89,14 @@ TEST(Tables, NamedSlotsOfTheSlotMap) {
       EXPECT_EQ(tr(0 + s), tr(512 + s)) << s;
       EXPECT_EQ(tr(1792 + s), tr(2304 + s)) << s;
     }
-    // (Two families not built yet share one placeholder: nothing to tell apart.)
-    auto distinct_unless_both_pending = [](EntryPoint a, EntryPoint c) {
-      return a != c || (host::is_placeholder(a) && host::is_placeholder(c));
-    };
     for (int s : {17, 25}) {
-      EXPECT_TRUE(distinct_unless_both_pending(tr(0 + s), tr(512 + s))) << s;
-      EXPECT_TRUE(distinct_unless_both_pending(tr(1792 + s), tr(2304 + s))) << s;
+      EXPECT_NE(tr(0 + s), tr(512 + s)) << s;
+      EXPECT_NE(tr(1792 + s), tr(2304 + s)) << s;
     }
     EXPECT_TRUE(host::has_name(tr(0 + 16), "__read_2d_ff_unnormalized_linear_clamp_none_transposed_unorm8_rgba_" + suffix));
     EXPECT_TRUE(host::has_name(tr(0 + 24), "__read_2d_ff_normalized_linear_clamp_none_transposed_unorm8_rgba_" + suffix));
   }
-  // The integer-coordinate reads are built: a real function, not a placeholder.
-  const EntryPoint e = host::transposed_slot(Build::SSE3, 256 + 1);
-  EXPECT_TRUE(host::has_name(e, "__read_2d_fi_clamp_transposed_unorm8_rgba_SSE3"));
-  EXPECT_FALSE(host::is_placeholder(e));
+  EXPECT_TRUE(host::has_name(host::transposed_slot(Build::SSE3, 256 + 1), "__read_2d_fi_clamp_transposed_unorm8_rgba_SSE3"));
 }
 
 TEST(Tables, SamplersThatBreakARuleInEveryBlock) {
@@ -135,7 +119,6 @@ TEST(Tables, EveryEntryBelongsToItsTablesBuildAndLayout) {
     for (int s = 0; s < t.slots(); ++s) {
       if (!t.expected(s).rule.empty()) continue;  // traps carry no suffix; see below
       for (const std::string& n : host::names_at(t.slot(s))) {
-        if (n == "__not_yet_built") continue;
         EXPECT_TRUE(ends_with(n, suffix)) << t.label() << " slot " << s << ": " << n;
         EXPECT_EQ(n.find("_transposed_") != std::string::npos, t.transposed) << t.label() << " slot " << s << ": " << n;
       }

@@ -492,8 +492,7 @@ host::EntryPoint read4_of(const Entry& e, Build b, bool three_d) {
   if (!host::cpu_supports(b)) return nullptr;
   const int base = e.transposed ? (three_d ? u8::transposed::read4_3d_ff : u8::transposed::read4_2d_ff)
                                 : (three_d ? u8::plain::read4_3d_ff : u8::plain::read4_2d_ff);
-  const host::EntryPoint f = e.transposed ? host::transposed_slot(b, base + e.sampler) : host::plain_slot(b, base + e.sampler);
-  return host::is_placeholder(f) ? nullptr : f;
+  return e.transposed ? host::transposed_slot(b, base + e.sampler) : host::plain_slot(b, base + e.sampler);
 }
 
 // The record the calls see: the image's, or one whose data cannot be read.

@@ -45,11 +45,9 @@ EntryPoint plain_slot(Build b, int slot);
 const std::string& library_path();
 
 // Slot namer: every name the library's ELF symbol table (.symtab) gives the
-// address, in symbol-table order. Placeholders of families not built yet
-// carry "__not_yet_built" among their names.
+// address, in symbol-table order.
 std::vector<std::string> names_at(EntryPoint e);
 bool has_name(EntryPoint e, const std::string& name);
-bool is_placeholder(EntryPoint e);
 // The function (by .symtab) whose code contains the address, or "".
 std::string function_containing(const void* address);
 // Start address and size of a named function of the library (0 if absent).
