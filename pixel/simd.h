@@ -504,5 +504,20 @@ U8_INLINE void store_block8(float* out, const Quad& a, const Quad& b) {
 #endif
 }
 
+// ---- the callers' float arrays and lane values (writes) ----------------------
+// Colours and write constants as the writes receive them: four floats at p,
+// aligned (p 16-byte aligned) or not; in the AVX build also eight floats, and
+// a 16-byte write constant in both halves of a 256-bit vector.
+U8_INLINE F4 load_f(const float* p) { return _mm_load_ps(p); }
+U8_INLINE F4 loadu_f(const float* p) { return _mm_loadu_ps(p); }
+U8_INLINE F4 lanes_f(float l0, float l1, float l2, float l3) { return _mm_setr_ps(l0, l1, l2, l3); }
+#if U8_ISA_AVX
+U8_INLINE __m256 load_f8(const float* p) { return _mm256_load_ps(p); }  // p 32-byte aligned
+U8_INLINE __m256 loadu_f8(const float* p) { return _mm256_loadu_ps(p); }
+U8_INLINE __m256 write_const8(const ImageRecord* r, std::ptrdiff_t off) {
+  return _mm256_broadcast_ps(reinterpret_cast<const F4*>(r->writeConstants + off));
+}
+#endif
+
 }  // namespace U8_NS
 }  // namespace u8

@@ -58,9 +58,9 @@ U8_INLINE I4 read_int_coords(const ImageRecord* r, I4 c) {
     const I4 l = clamp_to_image(round_i(layer), max_index);
     if constexpr (A == kClamp) {
       if (outside_lanes(xy, max_index) & 0x3) return border_colour();
-      idx = select(_mm_set_epi32(0, -1, 0, 0), l, xy);
+      idx = select(lanes_i(0, 0, -1, 0), l, xy);
     } else {
-      idx = select(_mm_set_epi32(0, -1, 0, 0), l, clamp_to_image(xy, max_index));
+      idx = select(lanes_i(0, 0, -1, 0), l, clamp_to_image(xy, max_index));
     }
   }
   return convert_texel<R>(r, load_texel(address<G>(r, idx)));
