@@ -1,7 +1,8 @@
 // Eight-pixel reads against two four-pixel reads, and row reads, in pixels
 // per second per build, layout and sampler, through the table slots and the
 // test host, with the scalar model (coordinates, rule, texel decode) as the
-// baseline in the same run. Entries not built yet are reported as skipped.
+// baseline in the same run. Builds this processor cannot run are reported as
+// skipped.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -41,7 +41,7 @@ U8_INLINE I4 read_int_coords(const ImageRecord* r, I4 c) {
   if constexpr (A == kClampNone) {
     // The caller keeps clamp_none coordinates inside the image, and there the
     // clamp changes nothing; beyond that it keeps the load inside the image
-    // (and gives the 2D-array layer its specified clamp at both ends).
+    // (and clamps the 2D-array layer to 0 .. layers - 1, as every mode does).
     idx = clamp_to_image(c, max_index);
   } else if constexpr (G != Geom::k2DArray) {
     if constexpr (A == kClamp) {

@@ -238,7 +238,7 @@ TEST_P(Read4_3dLinear, MatchesModelInsideGuardPages) {
   EXPECT_GT(t.outside, 2000);
 }
 
-// The builds return the same bits wherever the rules say they agree:
+// The builds return the same bits wherever their arithmetic agrees:
 // clamp and clamp_edge for every input (NaN choices of pixels with NaN
 // weights on several axes aside), clamp_none inside its range, the repeat
 // modes for finite coordinates below 2^31 (repeat) and 2^32 (mirrored) in
@@ -375,7 +375,7 @@ TEST_P(Read4_3dLinear, AxesLongerThan2To23StayInside) {
     }
 }
 
-// ---- stated values --------------------------------------------------------------------
+// ---- worked values --------------------------------------------------------------------
 // Pixel k's R value of a result.
 uint32_t red(const Bits16& r, Layout l, int k) { return r[result_index(l, k, 0)]; }
 
@@ -394,7 +394,7 @@ host::Image cube(const uint8_t (&r)[8]) {
 // first cube gives R 0x3E1CDE6A and on the second 0x3F2E3A03, in every
 // sampler (no fix-up or border takes part, repeat and mirrored repeat at the
 // same sample positions); under clamp_edge, pixels at and beyond the edges
-// give the stated values; under clamp, a pixel with a border corner on x.
+// give the values below; under clamp, a pixel with a border corner on x.
 TEST_P(Read4_3dLinear, WorkedExamples) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
@@ -427,7 +427,7 @@ TEST_P(Read4_3dLinear, WorkedExamples) {
   }
 }
 
-// One axis at a time (the stated rows of each address mode): on an image of
+// One axis at a time (the index rows of each address mode): on an image of
 // size S along the axis and 1 across it, whose R bytes encode the index,
 // a coordinate c reads indices i0 and i1 with weight w, that is
 // R = lerp(texel i0, texel i1, w) on the decoded bytes (a border index
@@ -548,7 +548,7 @@ TEST_P(Read4_3dLinear, PitchesFrom2To31And4GiBAbove) {
     const read4_3d::SparseVolume vol(5, 2, 2, row, slice, extra);
     unsigned seed = 300;
     Tally t;
-    SCOPED_TRACE(extra ? "pitches stated 2^32 larger" : "pitches as laid out");
+    SCOPED_TRACE(extra ? "pitches 2^32 larger in the record" : "pitches as laid out");
     check_against_model(b, vol.record(), texels_of(vol.record()), seed, 60, t);
     EXPECT_GT(t.defined, 150);
   }

@@ -344,7 +344,7 @@ TEST_P(Read4Linear, RowPitchNear4GiB) {
     }
 }
 
-// ---- stated values ----------------------------------------------------------------
+// ---- worked values ----------------------------------------------------------------
 // Pixel k's four channels from a result.
 std::vector<uint32_t> pixel_of(const Bits16& r, Layout l, int k) {
   std::vector<uint32_t> p(4);
@@ -438,7 +438,7 @@ const ValueCase kValueCases[] = {
      false},
 };
 
-TEST_P(Read4Linear, StatedValues) {
+TEST_P(Read4Linear, WorkedValues) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(8, 4, 1, host::Placement::RowPerPage);

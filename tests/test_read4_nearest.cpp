@@ -274,9 +274,9 @@ TEST_P(Read4Nearest, RowPitchNear4GiB) {
     }
 }
 
-// ---- stated values ----------------------------------------------------------------
-// Columns of a width-8 image on row 1, straight from the rule's stated
-// outcomes (-1: border pixel).
+// ---- worked values ----------------------------------------------------------------
+// Columns of a width-8 image on row 1, worked from the nearest rule by hand
+// (-1: border pixel).
 struct ColumnCase {
   int sampler;
   float x[4];
@@ -297,7 +297,7 @@ const ColumnCase kColumnCases[] = {
     {12, {0.25f, 1.25f, 5e9f, 0x1p40f}, {2, 6, 0, 0}},
 };
 
-TEST_P(Read4Nearest, StatedColumns) {
+TEST_P(Read4Nearest, WorkedColumns) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const host::Image img(8, 2, 1, host::Placement::RowPerPage);

@@ -38,7 +38,7 @@ EntryPoint read8_entry(Build b, bool transposed, int s) {
 
 using Block = std::vector<uint32_t>;  // 32 words
 
-// The stated byte map from two four-pixel results a (pixels 0-3) and b
+// The byte map from two four-pixel results a (pixels 0-3) and b
 // (4-7): transposed, channel c of pixel k at word 8c + k; plain at 4k + c.
 Block block_of(bool transposed, const uint32_t a[16], const uint32_t b[16]) {
   Block out(32);
@@ -138,10 +138,10 @@ std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
 
 class Read8 : public ::testing::TestWithParam<Build> {};
 
-// The block equals two four-pixel reads in the stated byte map, in both
+// The block equals two four-pixel reads in the byte map, in both
 // placements of the block; and the two layouts hold the same floats
 // (transposed byte 32c + 4k = plain byte 16k + 4c).
-TEST_P(Read8, BlockIsTwoFourPixelReadsInTheStatedByteMap) {
+TEST_P(Read8, BlockIsTwoFourPixelReadsInTheByteMap) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const callers::ImageShape shapes[] = {

@@ -264,7 +264,7 @@ TEST_P(ReadInt, RecordLanesWithoutAnAxisTakeNoPart) {
                       [](const Entry& e, const int32_t*) { return e.family->geom == IntGeom::k2D; });
 }
 
-// The cases the rules single out, each with the texel it must read, on a
+// The edge cases of each mode, each with the texel it must read, on a
 // 5 x 3 image of 4 slices / layers (largest indices 4, 2, 3).
 struct NamedCase {
   const char* what;

@@ -1,7 +1,7 @@
 // Single-pixel linear reads (bilinear 2D, the dedicated 1D clamp reads,
 // trilinear 3D, 2D and 1D image arrays): every build against the scalar
 // model and against the other builds, on edge and seeded random coordinates
-// in guarded images; the values and NaN outcomes the rules state; what is
+// in guarded images; worked values and NaN outcomes; what is
 // never loaded; and the reads that must agree with each other.
 #include <gtest/gtest.h>
 
@@ -187,8 +187,8 @@ TEST_P(ReadLinear, RandomCoordinatesMatchTheModel) {
       }
 }
 
-// ---- values the rules state -----------------------------------------------------
-struct StatedValue {
+// ---- worked values -------------------------------------------------------------
+struct WorkedValue {
   const char* shows;
   Family family;
   int sampler;
@@ -198,11 +198,11 @@ struct StatedValue {
   std::array<float, 4> expect;
 };
 
-TEST_P(ReadLinear, StatedValuesShowTheScalingOrder) {
+TEST_P(ReadLinear, WorkedValuesShowTheScalingOrder) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   // clang-format off
-  const std::vector<StatedValue> cases = {
+  const std::vector<WorkedValue> cases = {
       {"raw row blend, unnormalized clamp_none: bytes blended then scaled", Family::k2D, 16, {4, 2, 1},
        {{{0, 0, 0}, 0}, {{1, 0, 0}, 7}}, {1.25f, 0.5f, kNaN, kNaN}, {0.0205882359f, 0, 0, 0}},
       {"raw row blend, unnormalized clamp inside the image", Family::k2D, 17, {4, 2, 1},
@@ -240,10 +240,10 @@ TEST_P(ReadLinear, StatedValuesShowTheScalingOrder) {
        {{{0, 0, 0}, 4}}, {-0.25f, kNaN, 0.0f, kNaN}, {(4 * model::inv255() - 0.0f) * 0.25f + 0.0f, 0, 0, 0}},
   };
   // clang-format on
-  // The stated decimals name neighbouring floats where the orders differ.
+  // The decimals above name neighbouring floats where the orders differ.
   ASSERT_EQ(model::bits(0.0205882378f), model::bits(0.0205882359f) + 1);
   ASSERT_EQ(model::bits(0.011764707f), model::bits(0.0117647061f) + 1);
-  for (const StatedValue& sv : cases) {
+  for (const WorkedValue& sv : cases) {
     host::Image img(sv.shape.w, sv.shape.h, sv.shape.d);
     img.fill([](int, int, int) { return 0u; });
     for (const auto& t : sv.texels) std::memcpy(img.texel(t.first[0], t.first[1], t.first[2]), &t.second, 4);

@@ -39,14 +39,14 @@ bool ends_with(const std::string& s, const std::string& p) {
 }
 
 TEST(Tables, ExpectedSetsOfRealEntriesFollowFromTheRules) {
-  // The trap rule, read per block kind, leaves exactly the stated samplers.
-  const std::map<model::BlockKind, std::set<int>> stated = {
+  // The trap rule, read per block kind, leaves exactly these samplers.
+  const std::map<model::BlockKind, std::set<int>> real_samplers = {
       {model::BlockKind::FloatResult, {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28}},
       {model::BlockKind::IntResult, {0, 1, 2, 8, 9, 10, 11, 12}},
       {model::BlockKind::IntResultMR20, {0, 1, 2, 8, 9, 10, 11, 12}},
       {model::BlockKind::IntCoords, {0, 1, 2}},
   };
-  for (const auto& [kind, samplers] : stated) {
+  for (const auto& [kind, samplers] : real_samplers) {
     std::set<int> real;
     for (int s = 0; s < 256; ++s)
       if (model::trap_rule(kind, s).empty()) real.insert(s);

@@ -425,7 +425,7 @@ bool no_fault(Case& c, Build b, const std::function<void()>& fn) {
 }
 
 // Lanes of pixels whose NaN the trilinear reads leave open (a NaN weight
-// on two or more axes): only that every channel is NaN is stated.
+// on two or more axes): every channel is NaN, and only that is checked.
 uint32_t open_nan_lanes(const Entry& e, const ImageRecord& r, const float* x, const float* y, const float* z) {
   if (e.geom != Geom::k3D || !e.linear()) return 0;
   const model::Trilinear4 q = model::trilinear_quad(r, e.sampler, x, y, z, model::QuadFloor::Exact);

@@ -96,8 +96,9 @@ using RowWriteTransposed = int32_t (*)(const ImageRecord*, int64_t x, int64_t y,
 using ConvertPixel = void (*)(const float* colour, void* dst4, const void* write_constants);
 
 // ---- fixtures -----------------------------------------------------------------
-// The two host constant blocks with the stated values (and poison, 0xFF
-// bytes that form NaNs, at every offset no entry may read). Process-wide.
+// The two host constant blocks with the values include/unorm8_rgba.h lists
+// (and poison, 0xFF bytes that form NaNs, at every offset no entry may
+// read). Process-wide.
 const uint8_t* read_constants();
 const uint8_t* write_constants();
 
