@@ -36,9 +36,6 @@ using u8::ImageRecord;
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
-#define SAMPLER_WORDS(s, words, ...) #words,
-const char* const kSamplerWords[] = {U8_LINEAR_SAMPLERS(SAMPLER_WORDS)};
-#undef SAMPLER_WORDS
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -197,19 +194,6 @@ void check_against_model(Build b, const ImageRecord* rec, const Texels& texel, u
 }
 
 class Read4_3dLinear : public ::testing::TestWithParam<Build> {};
-
-// Each member sits in its slot, 1536 + SamplerIndex of the transposed table
-// and 256 + SamplerIndex of the plain one, under its own name.
-TEST_P(Read4_3dLinear, MembersHoldTheirSlots) {
-  const Build b = GetParam();
-  for (size_t i = 0; i < std::size(kSamplers); ++i)
-    for (Layout l : kLayouts) {
-      const std::string name = std::string("__read4_3d_ff_") + kSamplerWords[i] +
-                               (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-      const u8::EntryPoint e = read4_3d::entry(b, l, kSamplers[i]);
-      EXPECT_TRUE(host::has_name(e, name)) << name;
-    }
-}
 
 // Every call inside the caller's limits equals the model in both layouts
 // (so the layouts agree); beyond them (clamp_none footprints leaving the

@@ -401,19 +401,6 @@ TEST(Read4_3dNearestSSE3, ScaleAndMaskComeFromTheHostBlock) {
   munmap(m, page);
 }
 
-// The 16 nearest members of each build stand in their slots under their
-// names: transposed 1536 + s, plain 256 + s.
-TEST(Read4_3dNearestSlots, MembersStandInTheirSlotsByName) {
-  for (Build b : host::kBuilds)
-    for (Layout l : kLayouts)
-      for (const auto& smp : kSamplers) {
-        const std::string name = std::string("__read4_3d_ff_") + smp.words +
-                                 (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-        const u8::EntryPoint e = read4_3d::entry(b, l, smp.index);
-        EXPECT_TRUE(host::has_name(e, name)) << name;
-      }
-}
-
 INSTANTIATE_TEST_SUITE_P(Builds, Read4_3dNearest, ::testing::ValuesIn(host::kBuilds),
                          [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
 

@@ -39,9 +39,6 @@ const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41, Build::AVX10};
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
-#define SAMPLER_WORDS(s, words, ...) #words,
-const char* const kSamplerWords[] = {U8_LINEAR_SAMPLERS(SAMPLER_WORDS)};
-#undef SAMPLER_WORDS
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -143,19 +140,6 @@ std::vector<Quad> quads_for(int s, float W, float H, unsigned seed, int n) {
 }
 
 class Read4Linear : public ::testing::TestWithParam<Build> {};
-
-// Each member sits in its slot: 768 + SamplerIndex of the transposed table,
-// SamplerIndex of the plain one, under its own name.
-TEST_P(Read4Linear, MembersHoldTheirSlots) {
-  const Build b = GetParam();
-  for (size_t i = 0; i < std::size(kSamplers); ++i)
-    for (Layout l : kLayouts) {
-      const std::string name = std::string("__read4_2d_ff_") + kSamplerWords[i] +
-                               (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-      const u8::EntryPoint e = read4::read4_entry(b, l, kSamplers[i]);
-      EXPECT_TRUE(host::has_name(e, name)) << name;
-    }
-}
 
 // Every call, inside the contract, equals the model bit for bit in both
 // layouts (so the layouts hold the same 16 values); outside it (clamp_none

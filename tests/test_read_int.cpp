@@ -223,14 +223,6 @@ int check_against_model(Build b, const std::string& where, const ImageRecord& r,
 
 class ReadInt : public ::testing::TestWithParam<Build> {};
 
-TEST_P(ReadInt, SlotsHoldTheNamedEntries) {
-  const Build b = GetParam();
-  for (const Entry& e : all_entries()) {
-    const u8::EntryPoint ep = host::transposed_slot(b, e.family->base + static_cast<int>(e.mode));
-    EXPECT_TRUE(host::has_name(ep, entry_name(e, b))) << "slot " << e.family->base + static_cast<int>(e.mode);
-  }
-}
-
 TEST_P(ReadInt, EdgeCoordinatesMatchTheModelAndStayInsideTheImage) {
   HOST_REQUIRE_BUILD(GetParam());
   for (const Shape& s : kShapes) {

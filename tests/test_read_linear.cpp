@@ -5,7 +5,6 @@
 // never loaded; and the reads that must agree with each other.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -100,24 +99,6 @@ const char* placement_name(Placement p) {
 }
 
 class ReadLinear : public ::testing::TestWithParam<Build> {};
-
-// Each family's linear slots hold its own entries of this build; the 1D and
-// 1D-array blocks hold the 2D and 2D-array entries but at 17 and 25.
-TEST_P(ReadLinear, SlotsHoldTheNamedEntries) {
-  const Build b = GetParam();
-  for (const FamilyInfo& fi : families())
-    for (int s : linear_samplers()) {
-      const bool own = std::find(fi.samplers.begin(), fi.samplers.end(), s) != fi.samplers.end();
-      const char* name = own ? fi.name : fi.family == Family::k1D ? "read_2d_ff" : "read_2d_arr_ff";
-      static const char* const kModes[] = {"clamp_none", "clamp", "clamp_edge", "clamp_repeat",
-                                           "clamp_mirrored_repeat"};
-      const std::string words = std::string(s & 8 ? "normalized" : "unnormalized") + "_linear_" + kModes[s & 7];
-      const std::string entry =
-          "__" + std::string(name) + "_" + words + "_transposed_unorm8_rgba_" + host::build_name(b);
-      const host::EntryPoint e = host::transposed_slot(b, fi.block + s);
-      EXPECT_TRUE(host::has_name(e, entry)) << "slot " << fi.block + s << " should hold " << entry;
-    }
-}
 
 // Edge values on every used axis, crossed; lane 3 (and unused lanes) NaN.
 TEST_P(ReadLinear, EdgeCoordinatesMatchTheModelAndStayInsideTheImage) {

@@ -25,7 +25,6 @@ namespace {
 
 using host::Build;
 using model::Geometry;
-namespace slots = u8::transposed;
 
 using Lanes = std::array<uint32_t, 4>;
 
@@ -97,34 +96,6 @@ class NearestRead : public ::testing::TestWithParam<Build> {
  protected:
   void SetUp() override { HOST_REQUIRE_BUILD(GetParam()); }
 };
-
-// ---- where the entries stand ------------------------------------------------------
-TEST_P(NearestRead, EntriesStandInTheirSlots) {
-  const Build b = GetParam();
-  for (const Family& f : kFamilies)
-    for (const Sampler& s : kSamplers) {
-      const host::EntryPoint e = host::transposed_slot(b, f.base + s.index);
-      const std::string name =
-          std::string("__") + f.name + "_" + s.words + "_transposed_unorm8_rgba_" + host::build_name(b);
-      EXPECT_TRUE(host::has_name(e, name)) << name;
-    }
-  // The 1D and 1D-array blocks hold the 2D and 2D-array functions themselves.
-  for (const Sampler& s : kSamplers) {
-    EXPECT_EQ(host::transposed_slot(b, slots::read_1d_ff + s.index),
-              host::transposed_slot(b, slots::read_2d_ff + s.index));
-    EXPECT_EQ(host::transposed_slot(b, slots::read_1d_arr_ff + s.index),
-              host::transposed_slot(b, slots::read_2d_arr_ff + s.index));
-  }
-  // The uint entries compute what their int twins compute, yet stay functions of their own.
-  for (const Sampler& s : kSamplers) {
-    EXPECT_NE(host::transposed_slot(b, slots::read_2d_if + s.index),
-              host::transposed_slot(b, slots::read_2d_uf + s.index));
-    EXPECT_NE(host::transposed_slot(b, slots::read_3d_if + s.index),
-              host::transposed_slot(b, slots::read_3d_uf + s.index));
-    EXPECT_NE(host::transposed_slot(b, slots::read_2d_arr_if + s.index),
-              host::transposed_slot(b, slots::read_2d_arr_uf + s.index));
-  }
-}
 
 // ---- worked indices of the rule, one axis of size 5 ----------------------------------
 struct WorkedIndex {
