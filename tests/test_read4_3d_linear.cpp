@@ -112,21 +112,6 @@ void call_layouts(Build b, int s, const ImageRecord* r, const Coords& c, Bits16 
                      << describe(b, Layout::Planar, s, r, c);
 }
 
-// ---- coordinates ---------------------------------------------------------------
-// Values at and around every bound of the rules on one axis of size S, and
-// far beyond the image, in the coordinate mode's units.
-std::vector<float> edge_values(float S, bool normalized) {
-  std::vector<float> v = read4::edge_values(S, normalized);
-  for (float f : {-kNaN, -std::ldexp(1.0f, -30), 0.25f, 0.75f, -3.0f, -3e9f, -std::ldexp(1.0f, 31), 2147483520.0f,
-                  4294967040.0f, -4294967296.0f, std::ldexp(1.0f, 24), 3.4e38f, fval(0x7F812345u)})
-    v.push_back(f);
-  const float texels[] = {0.5f, 1.5f, S - 0.5f, S - 0.25f, S + 0.5f, S + 0.25f, 0.25f, -0.25f};
-  for (float t : texels) v.push_back(normalized ? t / S : t);
-  v.push_back(normalized ? std::nextafter(0.5f / S, 0.0f) : 0.49999997f);
-  v.push_back(normalized ? std::nextafter((S - 0.5f) / S, 2.0f) : std::nextafter(S - 0.5f, S));
-  return v;
-}
-
 // Seeded calls: each coordinate at random inside or just around the image
 // (on texel centres, on texel boundaries or anywhere), now and then an edge
 // value; repeat samplers get whole periods added; some calls repeat one
@@ -136,7 +121,7 @@ std::vector<Coords> coords_for(int s, const float size[3], unsigned seed, int n)
   const bool norm = is_normalized(s);
   const bool repeat = mode_of(s) >= model::kClampRepeat;
   std::vector<float> edges[3];
-  for (int a = 0; a < 3; ++a) edges[a] = edge_values(size[a], norm);
+  for (int a = 0; a < 3; ++a) edges[a] = read4::linear_edge_values(size[a], norm);
   auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   auto one = [&](int a) {
     if (rng() % 5 == 0) return edges[a][rng() % edges[a].size()];
