@@ -188,6 +188,8 @@ const FamilyBlock kFamilyBlocks[] = {
     {"read_1d_arr_ff", tr::read_1d_arr_ff, -1, kOneDOwn, kFloatWords},
     {"read4_2d_ff", tr::read4_2d_ff, pl::read4_2d_ff, kFloat, kFloatWords},
     {"read4_3d_ff", tr::read4_3d_ff, pl::read4_3d_ff, kFloat, kFloatWords},
+    {"read8_2d_ff", tr::read8_2d_ff, pl::read8_2d_ff, kFloat, kFloatWords},
+    {"read_array_2d_ff", tr::read_array_2d_ff, pl::read_array_2d_ff, kFloat, kFloatWords},
     {"read_2d_if", tr::read_2d_if, -1, kNearest, kFloatWords},
     {"read_3d_if", tr::read_3d_if, -1, kNearest, kFloatWords},
     {"read_2d_arr_if", tr::read_2d_arr_if, -1, kNearest, kFloatWords},
