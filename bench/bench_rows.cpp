@@ -1,7 +1,8 @@
 // Eight-pixel reads against two four-pixel reads, and row reads, in pixels
 // per second per build, layout and sampler, through the table slots and the
 // test host, with the scalar model (coordinates, rule, texel decode) as the
-// baseline in the same run. Entries not built yet are reported as skipped.
+// baseline in the same run. Builds this processor cannot run are reported as
+// skipped.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,13 +48,9 @@ u8::EntryPoint slot(bool transposed, Build b, int transposed_base, int plain_bas
   return transposed ? host::transposed_slot(b, transposed_base + s) : host::plain_slot(b, plain_base + s);
 }
 
-bool runnable(benchmark::State& state, Build b, u8::EntryPoint e) {
+bool runnable(benchmark::State& state, Build b) {
   if (!host::cpu_supports(b)) {
     state.SkipWithError("this processor cannot run the build");
-    return false;
-  }
-  if (host::is_placeholder(e)) {
-    state.SkipWithError("not built yet");
     return false;
   }
   return true;
@@ -103,7 +100,7 @@ std::vector<Eight> eights(int s, Kind kind) {
 void bench_read8(benchmark::State& state, Build b, bool t, const Sampler& s, Kind kind, bool as_two_read4) {
   const u8::EntryPoint e8 = slot(t, b, u8::transposed::read8_2d_ff, u8::plain::read8_2d_ff, s.index);
   const u8::EntryPoint e4 = slot(t, b, u8::transposed::read4_2d_ff, u8::plain::read4_2d_ff, s.index);
-  if (!runnable(state, b, as_two_read4 ? e4 : e8)) return;
+  if (!runnable(state, b)) return;
   const u8::ImageRecord* rec = image().record();
   const std::vector<Eight> v = eights(s.index, kind);
   alignas(32) float block[32];
@@ -148,7 +145,7 @@ RowArgs row_args(int s, Line line) {
 
 void bench_row(benchmark::State& state, Build b, bool t, const Sampler& s, Line line) {
   const u8::EntryPoint e = slot(t, b, u8::transposed::read_array_2d_ff, u8::plain::read_array_2d_ff, s.index);
-  if (!runnable(state, b, e)) return;
+  if (!runnable(state, b)) return;
   const RowArgs a = row_args(s.index, line);
   const V4 start = {a.start[0], a.start[1], 0.0f, 0.0f}, step = {a.step[0], a.step[1], 0.0f, 0.0f};
   alignas(16) static float out[4][kRun * 4];

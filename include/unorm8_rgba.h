@@ -16,7 +16,7 @@
  *
  * What the caller owes every entry (no entry checks any of it):
  *  - A record as described below, 16-byte aligned, whose readConstants AND
- *    writeConstants both point at blocks holding the stated values, for
+ *    writeConstants both point at blocks holding the values listed with them below, for
  *    records that are only read too: the nearest clamp row reads and the
  *    unnormalized linear clamp and clamp_edge row reads take absMask from
  *    the write block.

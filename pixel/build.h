@@ -40,7 +40,7 @@
 #error "the AVX10 build is first-generation AVX: no AVX2, FMA or F16C"
 #endif
 #if defined(__FAST_MATH__)
-#error "results are specified bit for bit: never build with -ffast-math"
+#error "results are bit-exact, and -ffast-math reassociates and flushes denormals: never build with it"
 #endif
 
 #define U8_STR_(x) #x

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "pixel/simd.h"
-#include "tables/sampler.h"
+#include "pixel/sampler.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -47,7 +47,7 @@ U8_INLINE I4 index_inside(I4 i, I4 max_index) { return max_i32(min_i32(i, max_in
 // (the single-pixel reads). Int32: floor_in_int32, the four-pixel reads'
 // floor, which in the SSE2 build is exact only for |v| < 2^31; that bounds
 // every position except the clamp reads' huge and infinite ones, whose
-// outcome under that floor is stated for them (see floor_in_int32).
+// outcome under that floor floor_in_int32 describes.
 enum class SplitFloor { Exact, Int32 };
 
 // The rule for address mode A and coordinate mode Normalized, on every lane;

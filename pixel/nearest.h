@@ -11,11 +11,12 @@
 // the image whatever it is given.
 //
 // Operand order matters: min_b/max_b return the bound when the value is NaN,
-// which is how NaN gets its specified index under clamp_none and clamp_edge.
+// which is how NaN gets index S - 1 (the far edge) under clamp_none and
+// clamp_edge.
 #pragma once
 
 #include "pixel/simd.h"
-#include "tables/sampler.h"
+#include "pixel/sampler.h"
 
 namespace u8 {
 namespace U8_NS {

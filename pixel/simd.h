@@ -2,7 +2,7 @@
 // of each operation whose instructions differ between SSE2, SSE4.1 and AVX;
 // the rest is shared. Family code above this header is written once.
 //
-// Semantics that every build keeps exactly (results are specified bit for bit):
+// Semantics that every build keeps exactly, because results are bit-exact:
 //  - min_b(v, B) / max_b(v, B): the bound B wins whenever v is NaN
 //    (minps/maxps return their second operand on NaN).
 //  - trunc_i: NaN, infinities and out-of-range values give INT32_MIN.
@@ -194,7 +194,8 @@ U8_INLINE F4 rint_f(F4 v) { return rint_f(v, bits_f(0x4B000000u)); }
 // The floor the four-pixel linear reads take in this build: truncate to
 // int32, step down by one where that rounded up, convert back. Exact for
 // -2^31 <= v < 2^31, which holds for every position their callers may pass;
-// beyond it the clamp reads state its outcome: NaN, +inf and v >= 2^31 give
+// beyond it, where only the clamp reads' huge and infinite positions go, the
+// outcome is this: NaN, +inf and v >= 2^31 give
 // -2^31 (the conversion's INT32_MIN), -inf and v < -2^31 give 2^31 (INT32_MIN
 // stepped down wraps to INT32_MAX, which converts to 2^31). That last point
 // is where it parts from floor_narrow below, which steps down in float.
@@ -436,8 +437,9 @@ U8_INLINE Quad add_first(const Quad& a, const Quad& b) {
 #endif
 }
 
-// Keeps the computation of v although nothing uses it (a read the loop is
-// specified to make even when its value goes unused).
+// Keeps the computation of v although nothing uses it: a load that callers
+// rely on even when its value goes unused (the row reads' reload of
+// readConstants after their last group) stays in the code.
 U8_INLINE void keep(F4 v) { __asm__ volatile("" : : "x"(v)); }
 
 // Quarter J (floats 4J .. 4J + 3) of a 16-float result: a channel plane or
@@ -503,6 +505,21 @@ U8_INLINE void store_block8(float* out, const Quad& a, const Quad& b) {
   }
 #endif
 }
+
+// ---- the callers' float arrays and lane values (writes) ----------------------
+// Colours and write constants as the writes receive them: four floats at p,
+// aligned (p 16-byte aligned) or not; in the AVX build also eight floats, and
+// a 16-byte write constant in both halves of a 256-bit vector.
+U8_INLINE F4 load_f(const float* p) { return _mm_load_ps(p); }
+U8_INLINE F4 loadu_f(const float* p) { return _mm_loadu_ps(p); }
+U8_INLINE F4 lanes_f(float l0, float l1, float l2, float l3) { return _mm_setr_ps(l0, l1, l2, l3); }
+#if U8_ISA_AVX
+U8_INLINE __m256 load_f8(const float* p) { return _mm256_load_ps(p); }  // p 32-byte aligned
+U8_INLINE __m256 loadu_f8(const float* p) { return _mm256_loadu_ps(p); }
+U8_INLINE __m256 write_const8(const ImageRecord* r, std::ptrdiff_t off) {
+  return _mm256_broadcast_ps(reinterpret_cast<const F4*>(r->writeConstants + off));
+}
+#endif
 
 }  // namespace U8_NS
 }  // namespace u8

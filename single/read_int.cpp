@@ -41,7 +41,7 @@ U8_INLINE I4 read_int_coords(const ImageRecord* r, I4 c) {
   if constexpr (A == kClampNone) {
     // The caller keeps clamp_none coordinates inside the image, and there the
     // clamp changes nothing; beyond that it keeps the load inside the image
-    // (and gives the 2D-array layer its specified clamp at both ends).
+    // (and clamps the 2D-array layer to 0 .. layers - 1, as every mode does).
     idx = clamp_to_image(c, max_index);
   } else if constexpr (G != Geom::k2DArray) {
     if constexpr (A == kClamp) {
@@ -58,9 +58,9 @@ U8_INLINE I4 read_int_coords(const ImageRecord* r, I4 c) {
     const I4 l = clamp_to_image(round_i(layer), max_index);
     if constexpr (A == kClamp) {
       if (outside_lanes(xy, max_index) & 0x3) return border_colour();
-      idx = select(_mm_set_epi32(0, -1, 0, 0), l, xy);
+      idx = select(lanes_i(0, 0, -1, 0), l, xy);
     } else {
-      idx = select(_mm_set_epi32(0, -1, 0, 0), l, clamp_to_image(xy, max_index));
+      idx = select(lanes_i(0, 0, -1, 0), l, clamp_to_image(xy, max_index));
     }
   }
   return convert_texel<R>(r, load_texel(address<G>(r, idx)));

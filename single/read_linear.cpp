@@ -8,6 +8,7 @@
 // where their scaling orders are described). An image-array read is the 2D read of its layer: the layer rule picks one
 // layer, which moves the first texel by layer * slicePitch and nothing else.
 #include "single/read_bilinear.h"
+#include "tables/sampler.h"
 
 namespace u8 {
 namespace U8_NS {

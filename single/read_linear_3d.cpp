@@ -7,6 +7,7 @@
 // changes that axis's step), raw row blend otherwise. Unlike the 2D wrapped
 // pair, a single-texel y axis is never blended here.
 #include "single/linear_fetch.h"
+#include "tables/sampler.h"
 
 namespace u8 {
 namespace U8_NS {

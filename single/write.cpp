@@ -26,7 +26,7 @@ U8_INLINE I4 quad_rgba(const ImageRecord* r, F4 p0, F4 p1, F4 p2, F4 p3) {
 
 // Eight-pixel writes are two four-pixel writes: lanes 0-3 at (x, y), then
 // lanes 4-7 at (x + 4, y), x + 4 in wrapping 32-bit arithmetic.
-U8_INLINE I4 second_half(I4 c) { return add_i(c, _mm_setr_epi32(4, 0, 0, 0)); }
+U8_INLINE I4 second_half(I4 c) { return add_i(c, lanes_i(4, 0, 0, 0)); }
 
 #if U8_ISA_AVX
 // The four 8-lane vectors in ymm0-3, the coordinate in xmm4. Both halves
@@ -37,15 +37,13 @@ struct Eight {
   I4 lo0, lo1, lo2, lo3, hi0, hi1, hi2, hi3;
 };
 U8_INLINE Eight convert_eight(const ImageRecord* r, V8 v0, V8 v1, V8 v2, V8 v3) {
-  const __m256 unit_clamp = _mm256_broadcast_ps(reinterpret_cast<const F4*>(r->writeConstants + wc::unitClamp));
-  const __m256 scale255 = _mm256_broadcast_ps(reinterpret_cast<const F4*>(r->writeConstants + wc::scale255));
+  const __m256 unit_clamp = write_const8(r, wc::unitClamp);
+  const __m256 scale255 = write_const8(r, wc::scale255);
   const __m256i c0 = unorm8_clamped8<true>(v0, unit_clamp, scale255),
                 c1 = unorm8_clamped8<true>(v1, unit_clamp, scale255),
                 c2 = unorm8_clamped8<true>(v2, unit_clamp, scale255),
                 c3 = unorm8_clamped8<true>(v3, unit_clamp, scale255);
-  return {_mm256_castsi256_si128(c0),      _mm256_castsi256_si128(c1),      _mm256_castsi256_si128(c2),
-          _mm256_castsi256_si128(c3),      _mm256_extractf128_si256(c0, 1), _mm256_extractf128_si256(c1, 1),
-          _mm256_extractf128_si256(c2, 1), _mm256_extractf128_si256(c3, 1)};
+  return {lo_half(c0), lo_half(c1), lo_half(c2), lo_half(c3), hi_half(c0), hi_half(c1), hi_half(c2), hi_half(c3)};
 }
 U8_INLINE void write8_planes(const ImageRecord* r, V8 cr, V8 cg, V8 cb, V8 ca, I4 c) {
   const Eight e = convert_eight(r, cr, cg, cb, ca);
@@ -107,9 +105,9 @@ extern "C" __attribute__((visibility("hidden"))) void u8e_convert_pixel(const fl
                                                                        const uint8_t* write_constants)
     __asm__(U8_ENTRY_NAME0(convert_pixel, transposed));
 extern "C" void u8e_convert_pixel(const float* colour, uint8_t* dst, const uint8_t* write_constants) {
-  const F4 unit_clamp = _mm_load_ps(reinterpret_cast<const float*>(write_constants + wc::unitClamp));
-  const F4 scale255 = _mm_load_ps(reinterpret_cast<const float*>(write_constants + wc::scale255));
-  store_pixel(dst, float_pixel(_mm_loadu_ps(colour), unit_clamp, scale255));
+  const F4 unit_clamp = load_f(reinterpret_cast<const float*>(write_constants + wc::unitClamp));
+  const F4 scale255 = load_f(reinterpret_cast<const float*>(write_constants + wc::scale255));
+  store_pixel(dst, float_pixel(loadu_f(colour), unit_clamp, scale255));
 }
 
 // ---- four-pixel writes: one unaligned 16-byte store ----------------------------------

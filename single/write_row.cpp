@@ -38,15 +38,15 @@ struct GroupConstants {
 
 template <bool Aligned>
 U8_INLINE F4 load4(const float* p) {
-  if constexpr (Aligned) return _mm_load_ps(p);
-  else return _mm_loadu_ps(p);
+  if constexpr (Aligned) return load_f(p);
+  else return loadu_f(p);
 }
 
 // Transposed source: pixel i is (R[i], G[i], B[i], A[i]).
 struct PlaneSource {
   const float *r, *g, *b, *a;
 
-  U8_INLINE F4 pixel(uint64_t i) const { return _mm_setr_ps(r[i], g[i], b[i], a[i]); }
+  U8_INLINE F4 pixel(uint64_t i) const { return lanes_f(r[i], g[i], b[i], a[i]); }
 
   template <bool Aligned>
   U8_INLINE I4 group4(const ImageRecord* rec, uint64_t i) const {
@@ -59,10 +59,8 @@ struct PlaneSource {
   // Two four-pixel groups (pixels i .. i + 7) in one pass of 256-bit
   // arithmetic, lane for lane what group4 computes.
   U8_INLINE Pixels8 two_groups(uint64_t i) const {
-    return join_two_plane_groups(unorm8_clamped8<true>(_mm256_loadu_ps(r + i)),
-                                 unorm8_clamped8<true>(_mm256_loadu_ps(g + i)),
-                                 unorm8_clamped8<true>(_mm256_loadu_ps(b + i)),
-                                 unorm8_clamped8<true>(_mm256_loadu_ps(a + i)));
+    return join_two_plane_groups(unorm8_clamped8<true>(loadu_f8(r + i)), unorm8_clamped8<true>(loadu_f8(g + i)),
+                                 unorm8_clamped8<true>(loadu_f8(b + i)), unorm8_clamped8<true>(loadu_f8(a + i)));
   }
 #endif
 };
@@ -89,9 +87,8 @@ struct PixelSource {
   // Two four-pixel groups, two pixels per 256-bit vector.
   U8_INLINE Pixels8 two_groups(uint64_t i) const {
     const float* q = p + 4 * i;
-    const __m256i c01 = unorm8_clamped8<true>(_mm256_loadu_ps(q)), c23 = unorm8_clamped8<true>(_mm256_loadu_ps(q + 8)),
-                  c45 = unorm8_clamped8<true>(_mm256_loadu_ps(q + 16)),
-                  c67 = unorm8_clamped8<true>(_mm256_loadu_ps(q + 24));
+    const __m256i c01 = unorm8_clamped8<true>(loadu_f8(q)), c23 = unorm8_clamped8<true>(loadu_f8(q + 8)),
+                  c45 = unorm8_clamped8<true>(loadu_f8(q + 16)), c67 = unorm8_clamped8<true>(loadu_f8(q + 24));
     return {join_pixels(lo_half(c01), hi_half(c01), lo_half(c23), hi_half(c23)),
             join_pixels(lo_half(c45), hi_half(c45), lo_half(c67), hi_half(c67))};
   }
@@ -131,11 +128,11 @@ struct Groups8 {
 #if U8_ISA_AVX
     (void)rec;
     if constexpr (Aligned)
-      store8_aligned(dst, planes8_to_pixels(_mm256_load_ps(src.r + i), _mm256_load_ps(src.g + i),
-                                            _mm256_load_ps(src.b + i), _mm256_load_ps(src.a + i)));
+      store8_aligned(dst, planes8_to_pixels(load_f8(src.r + i), load_f8(src.g + i), load_f8(src.b + i),
+                                            load_f8(src.a + i)));
     else
-      store8_aligned(dst, planes8_to_pixels(_mm256_loadu_ps(src.r + i), _mm256_loadu_ps(src.g + i),
-                                            _mm256_loadu_ps(src.b + i), _mm256_loadu_ps(src.a + i)));
+      store8_aligned(dst, planes8_to_pixels(loadu_f8(src.r + i), loadu_f8(src.g + i), loadu_f8(src.b + i),
+                                            loadu_f8(src.a + i)));
 #else
     // Two four-pixel groups. Planes that are 32-byte aligned at an aligned
     // start are 16-byte aligned at both halves; nothing else is assumed.

@@ -1,28 +1,11 @@
-// SamplerIndex: the 8-bit sampler value that selects a slot in a 256-slot
-// sampler block, and the rule that decides which slots hold a trap entry.
+// The rule that decides which slots of a 256-slot sampler block hold a trap
+// entry, and the sampler words of the real entries of each block kind.
 // Everything here is evaluated at compile time when the tables are built.
 #pragma once
 
-#include <cstdint>
+#include "pixel/sampler.h"
 
 namespace u8 {
-
-using SamplerIndex = uint8_t;
-
-enum AddressMode : int {
-  kClampNone = 0,
-  kClamp = 1,
-  kClampEdge = 2,
-  kClampRepeat = 3,
-  kClampMirroredRepeat = 4,
-};
-
-enum Filter : int { kNearest = 0, kLinear = 1 };
-
-constexpr int address_mode(int s) { return s & 7; }
-constexpr bool normalized(int s) { return (s >> 3) & 1; }
-constexpr int filter_mode(int s) { return (s >> 4) & 3; }
-constexpr int mip_mode(int s) { return (s >> 6) & 3; }
 
 // The kinds of sampler block; they differ only in the last step of the
 // trap rule.

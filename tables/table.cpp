@@ -2,15 +2,13 @@
 // or U8_TABLE_PLAIN). Every slot is filled at compile time from the
 // SamplerIndex rule; the table is constant data and nothing runs at load.
 //
-// Each table has its own trap entries and its own placeholder, defined below
-// as local symbols: their names are the same in all six tables, so they
-// cannot be global, and they live in assembly so that the compiler can
-// neither fold them together nor drop the stack frame they set up.
+// Each table has its own trap entries, defined below as local symbols: their
+// names are the same in all six tables, so they cannot be global, and they
+// live in assembly so that the compiler can neither fold them together nor
+// drop the stack frame they set up.
 //
-// Entries of families that have not been built yet resolve to the
-// placeholder: every entry name of this table is also defined here as a
-// weak alias of __not_yet_built, which the real (strong) definition
-// overrides at link time. A family lands simply by defining its entries.
+// Every other slot refers to its entry by name, as an undefined hidden
+// symbol: an entry that no source defines fails the link of the library.
 #include "pixel/build.h"
 #include "tables/sampler.h"
 #include "tables/tables.h"
@@ -27,7 +25,7 @@ namespace u8 {
 namespace U8_NS {
 namespace {
 
-// ---- trap entries and the placeholder ---------------------------------------
+// ---- trap entries -------------------------------------------------------------
 // push rbp; mov rbp, rsp; ud2: a frame, so a debugger shows the caller, then
 // the undefined-instruction fault inside the function named after the rule.
 #define U8_TRAP_ASM(sym)                                                     \
@@ -53,14 +51,13 @@ constexpr EntryPoint kTraps[] = {U8_TRAP_RULES(U8_TRAP_PTR)};
 constexpr EntryPoint kTraps[] = {U8_TRAP_RULES_ANY_BLOCK(U8_TRAP_PTR) U8_TRAP_RULES_INT_BLOCKS(U8_TRAP_NULL)};
 #endif
 
-__asm__(U8_TRAP_ASM("__not_yet_built"));
-extern "C" void u8_not_yet_built() __asm__("__not_yet_built");
-
 // ---- entry declarations -----------------------------------------------------
-// For an entry of this table: a C++ name for its address, and the weak alias
-// that stands in for it until its family is built.
-#define U8_DECLARE_NAMED(cname, sym)                                        \
-  __asm__(".weak " sym "\n\t.hidden " sym "\n\t.set " sym ", __not_yet_built\n"); \
+// For an entry of this table: a C++ name for its address, and the symbol
+// marked hidden in assembly (a visibility attribute is ignored inside this
+// unnamed namespace), so that the link resolves it inside the library or
+// fails.
+#define U8_DECLARE_NAMED(cname, sym)   \
+  __asm__(".hidden " sym);             \
   extern "C" void cname() __asm__(sym);
 
 #define U8_DECLARE(s, words, family) \

@@ -1,8 +1,9 @@
-// What the four-pixel 2D read tests share: calling a read through its slot
-// in either layout, the 16 result bits, a description of the call, edge
-// coordinates, a record without a readable constant block, and an
-// image in a sparse mapping whose record can state a row pitch 2^32 larger
-// than the rows really lie apart.
+// What the four-pixel read tests share: calling a 2D read through its slot
+// in either layout, the 16 result bits, a description of the call, the
+// coordinate generators (edge values of the nearest and the linear rule,
+// seeded quads), a record without a readable constant block, and an image
+// in a sparse mapping whose record can state a row pitch 2^32 larger than
+// the rows really lie apart.
 #pragma once
 
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,7 @@ inline ImageRecord without_constants(const ImageRecord& r) {
   return c;
 }
 
+// ---- coordinates ---------------------------------------------------------------
 // Coordinates at and around every bound of the nearest rule on an axis of
 // size S, and far beyond the image.
 inline std::vector<float> edge_values(float S, bool normalized) {
@@ -92,6 +95,85 @@ inline std::vector<float> edge_values(float S, bool normalized) {
   if (!normalized)
     for (float f : {0.5f, 1.5f, S - 0.5f, S + 0.5f}) v.push_back(f);
   return v;
+}
+
+// The same and the bounds of the linear rule: positions around texel
+// centres and quarters (where the fraction is 0, 0.5 or near 1), the int32
+// range of the SSE2 build's floor and the float steps around 2^23 and 2^24,
+// and NaNs of other signs and payloads; in the coordinate mode's units.
+inline std::vector<float> linear_edge_values(float S, bool normalized) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> v = edge_values(S, normalized);
+  for (float f : {-nan, -std::ldexp(1.0f, -30), 0.25f, 0.75f, -3.0f, -3e9f, -std::ldexp(1.0f, 31), 2147483520.0f,
+                  4294967040.0f, -4294967296.0f, std::ldexp(1.0f, 24), 3.4e38f, model::from_bits(0x7F812345u)})
+    v.push_back(f);
+  const float texels[] = {0.5f, 1.5f, S - 0.5f, S - 0.25f, S + 0.5f, S + 0.25f, 0.25f, -0.25f};
+  for (float t : texels) v.push_back(normalized ? t / S : t);
+  v.push_back(normalized ? std::nextafter(0.5f / S, 0.0f) : 0.49999997f);
+  v.push_back(normalized ? std::nextafter((S - 0.5f) / S, 2.0f) : std::nextafter(S - 0.5f, S));
+  v.push_back(-std::ldexp(1.0f, 23) - 0.5f);
+  return v;
+}
+
+// A four-pixel read's coordinates.
+struct Quad {
+  float x[4], y[4];
+};
+
+// Seeded quads of sampler s on a W x H image that between them take every
+// fetch path, in six kinds: pixels scattered in and just around the image,
+// and scattered over a band half the image wide around it, both with edge
+// values (of the sampler's filter) in random lanes; runs of four on
+// consecutive columns and on every second column pair of one row pair (on
+// and off texel centres, some across the edges); such runs with one lane
+// moved off; four identical pixels. Repeat samplers get whole periods added.
+inline std::vector<Quad> quads_for(int s, float W, float H, unsigned seed, int n) {
+  std::mt19937 rng(seed);
+  const bool norm = (s >> 3) & 1, linear = (s >> 4) & 1;
+  const bool repeat = (s & 7) >= 3;
+  const std::vector<float> ex = linear ? linear_edge_values(W, norm) : edge_values(W, norm);
+  const std::vector<float> ey = linear ? linear_edge_values(H, norm) : edge_values(H, norm);
+  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto pick = [&](const std::vector<float>& v) { return v[rng() % v.size()]; };
+  auto frac = [&] {
+    const float f[] = {0.5f, 0.5f, 0.0f, 0.25f, 0.75f, uni(0.0f, 1.0f), uni(0.0f, 1.0f)};
+    return f[rng() % 7];
+  };
+  auto to_coord = [&](float texels, float S, float period) { return norm ? texels / S + period : texels; };
+  std::vector<Quad> out;
+  for (int i = 0; i < n; ++i) {
+    Quad q;
+    const int kind = i % 6;
+    const float px = repeat && rng() % 3 == 0 ? static_cast<float>(static_cast<int>(rng() % 7) - 3) : 0.0f;
+    const float py = repeat && rng() % 3 == 0 ? static_cast<float>(static_cast<int>(rng() % 7) - 3) : 0.0f;
+    if (kind <= 1) {
+      const float margin_x = kind == 0 ? 1.0f : 0.5f * W + 1.0f, margin_y = kind == 0 ? 1.0f : 0.5f * H + 1.0f;
+      for (int k = 0; k < 4; ++k) {
+        q.x[k] = to_coord(uni(-margin_x, W + margin_x), W, px);
+        q.y[k] = to_coord(uni(-margin_y, H + margin_y), H, py);
+        if (rng() % 4 == 0) q.x[k] = pick(ex);
+        if (rng() % 4 == 0) q.y[k] = pick(ey);
+      }
+    } else if (kind == 5) {
+      const float xv = to_coord(uni(-1.0f, W + 1.0f), W, px), yv = to_coord(uni(-1.0f, H + 1.0f), H, py);
+      for (int k = 0; k < 4; ++k) q.x[k] = xv, q.y[k] = yv;
+    } else {
+      const int step = kind == 3 ? 2 : 1;
+      const int col = static_cast<int>(rng() % static_cast<unsigned>(W + 2)) - 1;
+      const float fx = frac(), row = std::floor(uni(-1.0f, H + 1.0f)) + frac();
+      for (int k = 0; k < 4; ++k) {
+        q.x[k] = to_coord(static_cast<float>(col + step * k) + fx + (step == 2 ? 0.5f : 0.0f), W, px);
+        q.y[k] = to_coord(row, H, py);
+      }
+      if (kind == 4) {
+        const int k = rng() % 4;
+        if (rng() % 2) q.x[k] = to_coord(uni(-1.0f, W + 1.0f), W, px);
+        else q.y[k] = rng() % 2 ? pick(ey) : to_coord(row + 1.0f, H, py);
+      }
+    }
+    out.push_back(q);
+  }
+  return out;
 }
 
 // An image in a sparse mapping: row y at data + y * pitch (pitch < 2^32),

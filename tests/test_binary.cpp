@@ -114,8 +114,8 @@ bool starts_with(const std::string& s, const std::string& p) { return s.compare(
 
 // The build a library function belongs to: its entry suffix (plus any
 // compiler suffix such as .body or .cold) or the build namespace in its
-// mangled name. Everything else (traps, placeholders, fill routines, start
-// files) must run on the plainest processor.
+// mangled name. Everything else (traps, fill routines, start files) must run
+// on the plainest processor.
 Build build_of(const std::string& name) {
   static const std::pair<const char*, Build> kSuffixes[] = {
       {"_SSE3", Build::SSE3}, {"_SSE41", Build::SSE41}, {"_AVX10", Build::AVX10}};

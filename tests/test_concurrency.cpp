@@ -2,7 +2,7 @@
 // every build on shared records and the shared constant blocks, and every
 // write entry on disjoint rows of one shared image. Each result, and the
 // image afterwards, must be bit for bit what one thread alone produces. The
-// entries are found from the slot maps, so families that land later join in.
+// entries are found from the slot maps, so every entry they name takes part.
 // Built with -DU8_SANITIZE=thread this also lets ThreadSanitizer watch the
 // library.
 #include <gtest/gtest.h>

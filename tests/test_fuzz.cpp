@@ -1,8 +1,8 @@
-// Seeded fuzzing of every entry of the six tables that is neither a trap
-// nor a placeholder: for each, a fixed number of cases decoded from seeded
-// random bytes by the same decoder that the libFuzzer target feeds
-// (tests/fuzz/fuzz_core.h says what a case checks). The seeds follow the
-// entry's name, so the cases of one entry do not move when others land.
+// Seeded fuzzing of every entry of the six tables that is not a trap: for
+// each, a fixed number of cases decoded from seeded random bytes by the same
+// decoder that the libFuzzer target feeds (tests/fuzz/fuzz_core.h says what a
+// case checks). The seeds follow the entry's name, so the cases of one entry
+// do not move when entries are added or removed.
 #include <gtest/gtest.h>
 
 #include <cstdio>

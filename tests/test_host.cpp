@@ -1,6 +1,6 @@
 // The fixtures themselves: guard pages where they are promised, texels that
-// name their coordinates, constant blocks with the stated values and poison
-// elsewhere, and a real entry called through the single-read shim.
+// name their coordinates, constant blocks with the library's constants and
+// poison elsewhere, and a real entry called through the single-read shim.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -56,7 +56,7 @@ TEST(Host, GuardPagesSitWhereThePlacementSaysAndTexelsNameTheirCoordinates) {
   }
 }
 
-TEST(Host, ConstantBlocksHoldTheStatedValuesAndPoisonElsewhere) {
+TEST(Host, ConstantBlocksHoldTheConstantsAndPoisonElsewhere) {
   const uint8_t* rc = host::read_constants();
   const uint8_t* wc = host::write_constants();
   EXPECT_EQ(reinterpret_cast<uintptr_t>(rc) % 16, 0u);

@@ -36,9 +36,6 @@ using u8::ImageRecord;
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
-#define SAMPLER_WORDS(s, words, ...) #words,
-const char* const kSamplerWords[] = {U8_LINEAR_SAMPLERS(SAMPLER_WORDS)};
-#undef SAMPLER_WORDS
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -115,21 +112,6 @@ void call_layouts(Build b, int s, const ImageRecord* r, const Coords& c, Bits16 
                      << describe(b, Layout::Planar, s, r, c);
 }
 
-// ---- coordinates ---------------------------------------------------------------
-// Values at and around every bound of the rules on one axis of size S, and
-// far beyond the image, in the coordinate mode's units.
-std::vector<float> edge_values(float S, bool normalized) {
-  std::vector<float> v = read4::edge_values(S, normalized);
-  for (float f : {-kNaN, -std::ldexp(1.0f, -30), 0.25f, 0.75f, -3.0f, -3e9f, -std::ldexp(1.0f, 31), 2147483520.0f,
-                  4294967040.0f, -4294967296.0f, std::ldexp(1.0f, 24), 3.4e38f, fval(0x7F812345u)})
-    v.push_back(f);
-  const float texels[] = {0.5f, 1.5f, S - 0.5f, S - 0.25f, S + 0.5f, S + 0.25f, 0.25f, -0.25f};
-  for (float t : texels) v.push_back(normalized ? t / S : t);
-  v.push_back(normalized ? std::nextafter(0.5f / S, 0.0f) : 0.49999997f);
-  v.push_back(normalized ? std::nextafter((S - 0.5f) / S, 2.0f) : std::nextafter(S - 0.5f, S));
-  return v;
-}
-
 // Seeded calls: each coordinate at random inside or just around the image
 // (on texel centres, on texel boundaries or anywhere), now and then an edge
 // value; repeat samplers get whole periods added; some calls repeat one
@@ -139,7 +121,7 @@ std::vector<Coords> coords_for(int s, const float size[3], unsigned seed, int n)
   const bool norm = is_normalized(s);
   const bool repeat = mode_of(s) >= model::kClampRepeat;
   std::vector<float> edges[3];
-  for (int a = 0; a < 3; ++a) edges[a] = edge_values(size[a], norm);
+  for (int a = 0; a < 3; ++a) edges[a] = read4::linear_edge_values(size[a], norm);
   auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   auto one = [&](int a) {
     if (rng() % 5 == 0) return edges[a][rng() % edges[a].size()];
@@ -198,20 +180,6 @@ void check_against_model(Build b, const ImageRecord* rec, const Texels& texel, u
 
 class Read4_3dLinear : public ::testing::TestWithParam<Build> {};
 
-// Each member sits in its slot, 1536 + SamplerIndex of the transposed table
-// and 256 + SamplerIndex of the plain one, under its own name.
-TEST_P(Read4_3dLinear, MembersHoldTheirSlots) {
-  const Build b = GetParam();
-  for (size_t i = 0; i < std::size(kSamplers); ++i)
-    for (Layout l : kLayouts) {
-      const std::string name = std::string("__read4_3d_ff_") + kSamplerWords[i] +
-                               (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-      const u8::EntryPoint e = read4_3d::entry(b, l, kSamplers[i]);
-      EXPECT_TRUE(host::has_name(e, name)) << name;
-      EXPECT_FALSE(host::is_placeholder(e)) << name;
-    }
-}
-
 // Every call inside the caller's limits equals the model in both layouts
 // (so the layouts agree); beyond them (clamp_none footprints leaving the
 // image, non-finite or, in the SSE2 build, too large coordinates under the
@@ -239,7 +207,7 @@ TEST_P(Read4_3dLinear, MatchesModelInsideGuardPages) {
   EXPECT_GT(t.outside, 2000);
 }
 
-// The builds return the same bits wherever the rules say they agree:
+// The builds return the same bits wherever their arithmetic agrees:
 // clamp and clamp_edge for every input (NaN choices of pixels with NaN
 // weights on several axes aside), clamp_none inside its range, the repeat
 // modes for finite coordinates below 2^31 (repeat) and 2^32 (mirrored) in
@@ -376,7 +344,7 @@ TEST_P(Read4_3dLinear, AxesLongerThan2To23StayInside) {
     }
 }
 
-// ---- stated values --------------------------------------------------------------------
+// ---- worked values --------------------------------------------------------------------
 // Pixel k's R value of a result.
 uint32_t red(const Bits16& r, Layout l, int k) { return r[result_index(l, k, 0)]; }
 
@@ -395,7 +363,7 @@ host::Image cube(const uint8_t (&r)[8]) {
 // first cube gives R 0x3E1CDE6A and on the second 0x3F2E3A03, in every
 // sampler (no fix-up or border takes part, repeat and mirrored repeat at the
 // same sample positions); under clamp_edge, pixels at and beyond the edges
-// give the stated values; under clamp, a pixel with a border corner on x.
+// give the values below; under clamp, a pixel with a border corner on x.
 TEST_P(Read4_3dLinear, WorkedExamples) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
@@ -428,7 +396,7 @@ TEST_P(Read4_3dLinear, WorkedExamples) {
   }
 }
 
-// One axis at a time (the stated rows of each address mode): on an image of
+// One axis at a time (the index rows of each address mode): on an image of
 // size S along the axis and 1 across it, whose R bytes encode the index,
 // a coordinate c reads indices i0 and i1 with weight w, that is
 // R = lerp(texel i0, texel i1, w) on the decoded bytes (a border index
@@ -549,7 +517,7 @@ TEST_P(Read4_3dLinear, PitchesFrom2To31And4GiBAbove) {
     const read4_3d::SparseVolume vol(5, 2, 2, row, slice, extra);
     unsigned seed = 300;
     Tally t;
-    SCOPED_TRACE(extra ? "pitches stated 2^32 larger" : "pitches as laid out");
+    SCOPED_TRACE(extra ? "pitches 2^32 larger in the record" : "pitches as laid out");
     check_against_model(b, vol.record(), texels_of(vol.record()), seed, 60, t);
     EXPECT_GT(t.defined, 150);
   }

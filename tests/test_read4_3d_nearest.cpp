@@ -2,7 +2,7 @@
 // and both layouts, through the table slots: against the scalar model and
 // the single-pixel 3D nearest read of the same sampler, on volumes against
 // guard pages, with pitches of 2^31 and more, with records that state
-// pitches 2^32 larger than they are, and with stated indices and values.
+// pitches 2^32 larger than they are, and with worked indices and values.
 // Every call runs under a fault catcher, so a load outside the image fails
 // the test.
 #include <gtest/gtest.h>
@@ -191,8 +191,8 @@ const PitchCase kPitchCases[] = {
     {"row pitch 2^31 + 4 KiB", 5, 3, 1, (uint64_t(1) << 31) + 4096, (uint64_t(1) << 32) - 4096, 0},
     {"row pitch 2^32 - 4 KiB", 4, 2, 1, (uint64_t(1) << 32) - 4096, 0, 0},
     {"slice pitch 2^31 + 8 KiB: offsets beyond 2^32", 5, 2, 3, 8192, (uint64_t(1) << 31) + 8192, 0},
-    {"both pitches stated 2^32 larger", 5, 2, 3, 8192, (uint64_t(1) << 31) + 8192, uint64_t(1) << 32},
-    {"row pitch 2^32 - 4 KiB stated 2^32 larger", 4, 2, 1, (uint64_t(1) << 32) - 4096, 4096, uint64_t(1) << 32},
+    {"both pitches 2^32 larger in the record", 5, 2, 3, 8192, (uint64_t(1) << 31) + 8192, uint64_t(1) << 32},
+    {"row pitch 2^32 - 4 KiB, 2^32 larger in the record", 4, 2, 1, (uint64_t(1) << 32) - 4096, 4096, uint64_t(1) << 32},
 };
 
 // Only the low 32 bits of each pitch enter a texel offset, as unsigned
@@ -248,7 +248,7 @@ TEST_P(Read4_3dNearest, AllBorderClampCallsLoadNothing) {
     }
 }
 
-// ---- stated indices ----------------------------------------------------------------
+// ---- worked indices ----------------------------------------------------------------
 // On an axis of size 5: the index each coordinate reads (-1: border pixel).
 struct IndexCase {
   int sampler;
@@ -293,9 +293,9 @@ const IndexCase kGuardCases[] = {
 };
 
 // Each case on each axis in turn (that axis of size 5, the others of size 3
-// at their middle texel): the texel read is the stated one, or +0.0 in all
+// at their middle texel): the texel read is the case's, or +0.0 in all
 // four channels for a border pixel, also when only z is outside.
-TEST_P(Read4_3dNearest, StatedIndicesOnEveryAxis) {
+TEST_P(Read4_3dNearest, WorkedIndicesOnEveryAxis) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   for (int axis = 0; axis < 3; ++axis) {
@@ -325,12 +325,12 @@ TEST_P(Read4_3dNearest, StatedIndicesOnEveryAxis) {
   }
 }
 
-// ---- stated values -----------------------------------------------------------------
+// ---- worked values -----------------------------------------------------------------
 // Four texel centres of a 4 x 3 x 2 volume whose texel (x, y, z) holds the
 // bytes (10x + 1, 10y + 2, 10z + 3, 200 + x + y + z): the 16 results in the
 // order of the result registers (the AVX halves in order are the SSE
 // registers), each the decode of the byte listed.
-TEST_P(Read4_3dNearest, StatedResultsInRegisterOrder) {
+TEST_P(Read4_3dNearest, WorkedResultsInRegisterOrder) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(4, 3, 2);
@@ -399,20 +399,6 @@ TEST(Read4_3dNearestSSE3, ScaleAndMaskComeFromTheHostBlock) {
     }
   }
   munmap(m, page);
-}
-
-// The 16 nearest members of each build stand in their slots under their
-// names: transposed 1536 + s, plain 256 + s.
-TEST(Read4_3dNearestSlots, MembersStandInTheirSlotsByName) {
-  for (Build b : host::kBuilds)
-    for (Layout l : kLayouts)
-      for (const auto& smp : kSamplers) {
-        const std::string name = std::string("__read4_3d_ff_") + smp.words +
-                                 (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-        const u8::EntryPoint e = read4_3d::entry(b, l, smp.index);
-        EXPECT_TRUE(host::has_name(e, name)) << name;
-        EXPECT_FALSE(host::is_placeholder(e)) << name;
-      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Read4_3dNearest, ::testing::ValuesIn(host::kBuilds),

@@ -30,6 +30,8 @@ using read4::Bits16;
 using read4::call4;
 using read4::describe;
 using read4::kLayouts;
+using read4::Quad;
+using read4::quads_for;
 using read4::result_index;
 using read4::SparseImage;
 using read4::texels_of;
@@ -39,9 +41,6 @@ const Build kLinearBuilds[] = {Build::SSE3, Build::SSE41, Build::AVX10};
 #define SAMPLER_INDEX(s, ...) s,
 const int kSamplers[] = {U8_LINEAR_SAMPLERS(SAMPLER_INDEX)};
 #undef SAMPLER_INDEX
-#define SAMPLER_WORDS(s, words, ...) #words,
-const char* const kSamplerWords[] = {U8_LINEAR_SAMPLERS(SAMPLER_WORDS)};
-#undef SAMPLER_WORDS
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -72,91 +71,7 @@ void call_layouts(Build b, int s, const ImageRecord* r, const float x[4], const 
                      << describe(b, Layout::Planar, s, r, x, y);
 }
 
-// ---- coordinates ---------------------------------------------------------------
-// Values at and around every bound of the rule, and far beyond the image.
-std::vector<float> edge_values(float S, bool normalized) {
-  const float s = normalized ? 1.0f : S;
-  std::vector<float> v = {0.0f, -0.0f, kNaN, kInf, -kInf, s, std::nextafter(s, 0.0f), std::nextafter(s, 2 * s),
-                          -1e-30f, -std::ldexp(1.0f, -25), -std::ldexp(1.0f, -30), -0.25f, 0.25f, 0.5f, -0.5f,
-                          0.75f, -1.0f, 1.0f, 1.25f, 2.0f, 3.0f, -3.0f, 3e9f, -3e9f, 5e9f, std::ldexp(1.0f, 31),
-                          -std::ldexp(1.0f, 31), std::ldexp(1.0f, 24), -std::ldexp(1.0f, 23) - 0.5f, 1e30f,
-                          -1e30f, 3.4e38f};
-  if (!normalized)
-    for (float f : {0.5f, 1.5f, S - 0.5f, S - 0.25f, S + 0.5f, 0.49999997f}) v.push_back(f);
-  return v;
-}
-
-struct Quad {
-  float x[4], y[4];
-};
-
-// Seeded quads that between them take every path: scattered pixels with
-// edge values in random lanes; runs of four on consecutive columns and on
-// every second column pair of one row pair (on and off texel centres, some
-// across the edges, some with one lane moved off the run); four identical
-// pixels. Repeat samplers get whole periods added.
-std::vector<Quad> quads_for(int s, float W, float H, unsigned seed, int n) {
-  std::mt19937 rng(seed);
-  const bool norm = is_normalized(s);
-  const bool repeat = mode_of(s) >= model::kClampRepeat;
-  const std::vector<float> ex = edge_values(W, norm), ey = edge_values(H, norm);
-  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  auto pick = [&](const std::vector<float>& v) { return v[rng() % v.size()]; };
-  auto frac = [&] {
-    const float f[] = {0.5f, 0.5f, 0.0f, 0.25f, 0.75f, uni(0.0f, 1.0f), uni(0.0f, 1.0f)};
-    return f[rng() % 7];
-  };
-  auto to_coord = [&](float texels, float S, float period) { return norm ? texels / S + period : texels; };
-  std::vector<Quad> out;
-  for (int i = 0; i < n; ++i) {
-    Quad q;
-    const int kind = i % 5;
-    const float px = repeat && rng() % 3 == 0 ? static_cast<float>(static_cast<int>(rng() % 7) - 3) : 0.0f;
-    const float py = repeat && rng() % 3 == 0 ? static_cast<float>(static_cast<int>(rng() % 7) - 3) : 0.0f;
-    if (kind == 0) {
-      for (int k = 0; k < 4; ++k) {
-        q.x[k] = to_coord(uni(-1.0f, W + 1.0f), W, px);
-        q.y[k] = to_coord(uni(-1.0f, H + 1.0f), H, py);
-        if (rng() % 4 == 0) q.x[k] = pick(ex);
-        if (rng() % 4 == 0) q.y[k] = pick(ey);
-      }
-    } else if (kind == 4) {
-      const float xv = to_coord(uni(-1.0f, W + 1.0f), W, px), yv = to_coord(uni(-1.0f, H + 1.0f), H, py);
-      for (int k = 0; k < 4; ++k) q.x[k] = xv, q.y[k] = yv;
-    } else {
-      const int step = kind == 2 ? 2 : 1;
-      const int col = static_cast<int>(rng() % static_cast<unsigned>(W + 2)) - 1;
-      const float fx = frac(), row = std::floor(uni(-1.0f, H + 1.0f)) + frac();
-      for (int k = 0; k < 4; ++k) {
-        q.x[k] = to_coord(static_cast<float>(col + step * k) + fx + (step == 2 ? 0.5f : 0.0f), W, px);
-        q.y[k] = to_coord(row, H, py);
-      }
-      if (kind == 3) {
-        const int k = rng() % 4;
-        if (rng() % 2) q.x[k] = to_coord(uni(-1.0f, W + 1.0f), W, px);
-        else q.y[k] = rng() % 2 ? pick(ey) : to_coord(row + 1.0f, H, py);
-      }
-    }
-    out.push_back(q);
-  }
-  return out;
-}
-
 class Read4Linear : public ::testing::TestWithParam<Build> {};
-
-// Each member sits in its slot: 768 + SamplerIndex of the transposed table,
-// SamplerIndex of the plain one, under its own name.
-TEST_P(Read4Linear, MembersHoldTheirSlots) {
-  const Build b = GetParam();
-  for (size_t i = 0; i < std::size(kSamplers); ++i)
-    for (Layout l : kLayouts) {
-      const std::string name = std::string("__read4_2d_ff_") + kSamplerWords[i] +
-                               (l == Layout::Planar ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(b);
-      const u8::EntryPoint e = read4::read4_entry(b, l, kSamplers[i]);
-      EXPECT_TRUE(host::has_name(e, name)) << name;
-      EXPECT_FALSE(host::is_placeholder(e)) << name;
-    }
-}
 
 // Every call, inside the contract, equals the model bit for bit in both
 // layouts (so the layouts hold the same 16 values); outside it (clamp_none
@@ -182,7 +97,7 @@ TEST_P(Read4Linear, MatchesModelInsideGuardPages) {
       const ImageRecord* rec = img.record();
       const auto texel = texels_of(img);
       for (int s : kSamplers) {
-        for (const Quad& q : quads_for(s, rec->sizeF[0], rec->sizeF[1], seed++, 200)) {
+        for (const Quad& q : quads_for(s, rec->sizeF[0], rec->sizeF[1], seed++, 240)) {
           const model::QuadLinearRead m = model_read(b, rec, s, q.x, q.y);
           Bits16 got[2];
           call_layouts(b, s, rec, q.x, q.y, got);
@@ -334,7 +249,7 @@ TEST_P(Read4Linear, RowPitchNear4GiB) {
   const ImageRecord* rec = img.record();
   unsigned seed = 77;
   for (int s : kSamplers)
-    for (const Quad& q : quads_for(s, 10.0f, 3.0f, seed++, 60)) {
+    for (const Quad& q : quads_for(s, 10.0f, 3.0f, seed++, 72)) {
       const model::QuadLinearRead m = model_read(b, rec, s, q.x, q.y);
       Bits16 got[2];
       call_layouts(b, s, rec, q.x, q.y, got);
@@ -345,7 +260,7 @@ TEST_P(Read4Linear, RowPitchNear4GiB) {
     }
 }
 
-// ---- stated values ----------------------------------------------------------------
+// ---- worked values ----------------------------------------------------------------
 // Pixel k's four channels from a result.
 std::vector<uint32_t> pixel_of(const Bits16& r, Layout l, int k) {
   std::vector<uint32_t> p(4);
@@ -439,7 +354,7 @@ const ValueCase kValueCases[] = {
      false},
 };
 
-TEST_P(Read4Linear, StatedValues) {
+TEST_P(Read4Linear, WorkedValues) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(8, 4, 1, host::Placement::RowPerPage);
@@ -582,7 +497,7 @@ TEST(Read4LinearBuilds, SSE3AndSSE41Agree) {
   unsigned seed = 500;
   int compared = 0;
   for (int s : kSamplers)
-    for (const Quad& q : quads_for(s, 13.0f, 6.0f, seed++, 400)) {
+    for (const Quad& q : quads_for(s, 13.0f, 6.0f, seed++, 480)) {
       const model::QuadLinearRead m3 = model_read(Build::SSE3, rec, s, q.x, q.y);
       const model::QuadLinearRead m4 = model_read(Build::SSE41, rec, s, q.x, q.y);
       if (!m4.defined) continue;
@@ -619,7 +534,7 @@ TEST(Read4LinearBuilds, AVX10AndSSE41Agree) {
     const host::Image img(13, 6, 1, pl, 7);
     const ImageRecord* rec = img.record();
     for (int s : kSamplers)
-      for (Quad q : quads_for(s, 13.0f, 6.0f, seed++, 300)) {
+      for (Quad q : quads_for(s, 13.0f, 6.0f, seed++, 360)) {
         if (rng() % 6 == 0) (rng() % 2 ? q.x : q.y)[rng() % 4] = model::from_bits(payloads[rng() % 4]);
         Bits16 avx[2], sse[2];
         call_layouts(Build::AVX10, s, rec, q.x, q.y, avx);

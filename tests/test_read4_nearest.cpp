@@ -29,9 +29,10 @@ using read4::Bits16;
 using read4::SparseImage;
 using read4::call4;
 using read4::describe;
-using read4::edge_values;
 using read4::kLayouts;
 using read4::layout_name;
+using read4::Quad;
+using read4::quads_for;
 using read4::texels_of;
 using read4::without_constants;
 using u8::ImageRecord;
@@ -69,51 +70,6 @@ Bits16 model_bits(const model::QuadRead& q, Layout l, const std::function<uint32
   return bits;
 }
 
-// ---- coordinates ---------------------------------------------------------------
-struct Quad {
-  float x[4], y[4];
-};
-
-// Seeded quads of three kinds: scattered coordinates in and around the image,
-// edge values in random lanes, and runs of consecutive texel centres on one
-// row (the span), some with one lane moved off the run.
-std::vector<Quad> quads_for(int s, float W, float H, unsigned seed, int n) {
-  std::mt19937 rng(seed);
-  const bool norm = is_normalized(s);
-  const std::vector<float> ex = edge_values(W, norm), ey = edge_values(H, norm);
-  auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  auto pick = [&](const std::vector<float>& v) { return v[rng() % v.size()]; };
-  auto to_coord = [&](float texels, float S) { return norm ? texels / S : texels; };
-  std::vector<Quad> out;
-  for (int i = 0; i < n; ++i) {
-    Quad q;
-    const int kind = i % 3;
-    if (kind == 0) {
-      for (int k = 0; k < 4; ++k) {
-        q.x[k] = to_coord(uni(-0.5f * W - 1, 1.5f * W + 1), W);
-        q.y[k] = to_coord(uni(-0.5f * H - 1, 1.5f * H + 1), H);
-        if (rng() % 4 == 0) q.x[k] = pick(ex);
-        if (rng() % 4 == 0) q.y[k] = pick(ey);
-      }
-    } else {
-      const int col = static_cast<int>(rng() % static_cast<unsigned>(W + 2)) - 1;
-      const float row = std::floor(uni(-0.5f, H + 0.5f)) + uni(0.0f, 0.99f);
-      const float frac = uni(0.0f, 0.99f);
-      for (int k = 0; k < 4; ++k) {
-        q.x[k] = to_coord(static_cast<float>(col + k) + frac, W);
-        q.y[k] = to_coord(row, H);
-      }
-      if (kind == 2) {
-        const int k = rng() % 4;
-        if (rng() % 2) q.x[k] = to_coord(uni(-1.0f, W + 1.0f), W);
-        else q.y[k] = pick(ey);
-      }
-    }
-    out.push_back(q);
-  }
-  return out;
-}
-
 class Read4Nearest : public ::testing::TestWithParam<Build> {};
 
 // Every lane equals the model and the single-pixel read of the same sampler,
@@ -140,7 +96,7 @@ TEST_P(Read4Nearest, MatchesModelAndSingleReadsInsideGuardPages) {
       const auto texel = texels_of(img);
       for (const Sampler& smp : kSamplers) {
         const int s = smp.index;
-        for (const Quad& q : quads_for(s, rec->sizeF[0], rec->sizeF[1], seed++, 240)) {
+        for (const Quad& q : quads_for(s, rec->sizeF[0], rec->sizeF[1], seed++, 480)) {
           const model::QuadRead m = model::nearest_quad(s, q.x, q.y, rec->sizeF);
           Bits16 got[2];
           uintptr_t fault = 0;
@@ -261,7 +217,7 @@ TEST_P(Read4Nearest, RowPitchNear4GiB) {
   const ImageRecord* rec = img.record();
   unsigned seed = 77;
   for (const Sampler& smp : kSamplers)
-    for (const Quad& q : quads_for(smp.index, 8.0f, 3.0f, seed++, 60)) {
+    for (const Quad& q : quads_for(smp.index, 8.0f, 3.0f, seed++, 120)) {
       const model::QuadRead m = model::nearest_quad(smp.index, q.x, q.y, rec->sizeF);
       for (Layout l : kLayouts) {
         Bits16 got;
@@ -274,9 +230,9 @@ TEST_P(Read4Nearest, RowPitchNear4GiB) {
     }
 }
 
-// ---- stated values ----------------------------------------------------------------
-// Columns of a width-8 image on row 1, straight from the rule's stated
-// outcomes (-1: border pixel).
+// ---- worked values ----------------------------------------------------------------
+// Columns of a width-8 image on row 1, worked from the nearest rule by hand
+// (-1: border pixel).
 struct ColumnCase {
   int sampler;
   float x[4];
@@ -297,7 +253,7 @@ const ColumnCase kColumnCases[] = {
     {12, {0.25f, 1.25f, 5e9f, 0x1p40f}, {2, 6, 0, 0}},
 };
 
-TEST_P(Read4Nearest, StatedColumns) {
+TEST_P(Read4Nearest, WorkedColumns) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const host::Image img(8, 2, 1, host::Placement::RowPerPage);

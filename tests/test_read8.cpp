@@ -38,7 +38,7 @@ EntryPoint read8_entry(Build b, bool transposed, int s) {
 
 using Block = std::vector<uint32_t>;  // 32 words
 
-// The stated byte map from two four-pixel results a (pixels 0-3) and b
+// The byte map from two four-pixel results a (pixels 0-3) and b
 // (4-7): transposed, channel c of pixel k at word 8c + k; plain at 4k + c.
 Block block_of(bool transposed, const uint32_t a[16], const uint32_t b[16]) {
   Block out(32);
@@ -138,15 +138,10 @@ std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
 
 class Read8 : public ::testing::TestWithParam<Build> {};
 
-// Wherever the four-pixel read of a sampler is built, its eight-pixel read is.
-TEST_P(Read8, BuiltWhereverTheFourPixelReadIs) {
-  callers::expect_built_where_read4_is(GetParam(), u8::transposed::read8_2d_ff, u8::plain::read8_2d_ff, kSamplers);
-}
-
-// The block equals two four-pixel reads in the stated byte map, in both
+// The block equals two four-pixel reads in the byte map, in both
 // placements of the block; and the two layouts hold the same floats
 // (transposed byte 32c + 4k = plain byte 16k + 4c).
-TEST_P(Read8, BlockIsTwoFourPixelReadsInTheStatedByteMap) {
+TEST_P(Read8, BlockIsTwoFourPixelReadsInTheByteMap) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const callers::ImageShape shapes[] = {
@@ -156,7 +151,6 @@ TEST_P(Read8, BlockIsTwoFourPixelReadsInTheStatedByteMap) {
     const host::Image img(sh.w, sh.h, 1, sh.placement);
     const ImageRecord* rec = img.record();
     for (int s : kSamplers) {
-      if (host::is_placeholder(read8_entry(b, true, s))) continue;
       for (const Eight& e : eights(s, rec->sizeF[0], rec->sizeF[1], seed++, 40)) {
         Block got[2];
         for (bool t : {true, false}) {
@@ -181,7 +175,6 @@ TEST_P(Read8, SwappingTheHalvesSwapsTheBlock) {
   HOST_REQUIRE_BUILD(b);
   const host::Image img(9, 4);
   for (int s : kSamplers) {
-    if (host::is_placeholder(read8_entry(b, true, s))) continue;
     for (const Eight& e : eights(s, 9.0f, 4.0f, 90 + s, 8)) {
       Eight w;
       for (int k = 0; k < 8; ++k) {
@@ -212,8 +205,6 @@ TEST_P(Read8, EachHalfTakesItsOwnFetchPath) {
   img.fill([](int x, int, int) { return x == 2 ? 1u : x == 3 ? 3u : 0x40u; });
   const float x[8] = {3.0f, 5.0f, 7.0f, 9.0f, 3.0f, 4.0f, 5.0f, 6.0f};
   const float y[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-  if (host::is_placeholder(read8_entry(b, true, 16)))
-    GTEST_SKIP() << "the " << host::build_name(b) << " build has no four-pixel linear reads yet";
   for (bool t : {true, false}) {
     const Block got = read8(b, t, 16, img.record(), x, y, true);
     EXPECT_EQ(got[0], 0x3C008081u) << (t ? "transposed" : "plain") << ": R of pixel 0, pair span";
@@ -231,7 +222,6 @@ TEST_P(Read8, BlockOverTheImageHoldsWhatWasSampledAtTheCall) {
   const float y[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
   for (int s : {0, 16})
     for (bool t : {true, false}) {
-      if (host::is_placeholder(read8_entry(b, t, s))) continue;
       const host::Image img(32, 1, 1, host::Placement::FlushLeft);
       const Block want = two_reads(b, t, s, img.record(), x, y);
       float* block = reinterpret_cast<float*>(img.texel(0, 0));
@@ -248,7 +238,6 @@ TEST(Read8Builds, AgreeBitForBit) {
   for (Build b : host::kBuilds) HOST_REQUIRE_BUILD(b);
   const host::Image img(12, 5, 1, host::Placement::RowPerPage);
   for (int s : kSamplers) {
-    if (host::is_placeholder(read8_entry(Build::SSE3, true, s))) continue;
     const bool norm = (s >> 3) & 1;
     const float sx = norm ? 12.0f : 1.0f, sy = norm ? 5.0f : 1.0f;
     for (const Eight& e : eights(s, 12.0f, 5.0f, 500 + s, 40)) {
@@ -260,9 +249,7 @@ TEST(Read8Builds, AgreeBitForBit) {
       for (bool t : {true, false}) {
         const Block sse3 = read8(Build::SSE3, t, s, img.record(), e.x, e.y, true);
         for (Build b : {Build::SSE41, Build::AVX10})
-          if (!host::is_placeholder(read8_entry(b, t, s))) {
-            EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
-          }
+          EXPECT_EQ(read8(b, t, s, img.record(), e.x, e.y, true), sse3) << describe(b, t, s, e.x, e.y);
       }
     }
   }

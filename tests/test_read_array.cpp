@@ -164,21 +164,12 @@ std::vector<uint32_t> check_run(Build b, bool transposed, const host::Image& img
 
 class ReadArray : public ::testing::TestWithParam<Build> {};
 
-// Wherever the four-pixel read of a sampler is built, its row read is.
-TEST_P(ReadArray, BuiltWhereverTheFourPixelReadIs) {
-  callers::expect_built_where_read4_is(GetParam(), u8::transposed::read_array_2d_ff, u8::plain::read_array_2d_ff,
-                                       kSamplers);
-}
-
 TEST_P(ReadArray, StatedRunsAreFourPixelReadsAtTheCarriedIndices) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const host::Image img(64, 8, 1, host::Placement::RowPerPage);
   for (const RowRun& run : kRuns)
-    for (bool t : {true, false}) {
-      if (host::is_placeholder(row_entry(b, t, run.sampler))) continue;
-      check_run(b, t, img, run);
-    }
+    for (bool t : {true, false}) check_run(b, t, img, run);
 }
 
 // Within the limits of every four-pixel read the builds store the same bits.
@@ -187,12 +178,8 @@ TEST(ReadArrayBuilds, AgreeBitForBit) {
   const host::Image img(64, 8, 1, host::Placement::RowPerPage);
   for (const RowRun& run : kRuns)
     for (bool t : {true, false}) {
-      if (host::is_placeholder(row_entry(Build::SSE3, t, run.sampler))) continue;
       const std::vector<uint32_t> sse3 = check_run(Build::SSE3, t, img, run);
-      for (Build b : {Build::SSE41, Build::AVX10})
-        if (!host::is_placeholder(row_entry(b, t, run.sampler))) {
-          EXPECT_EQ(check_run(b, t, img, run), sse3) << describe(b, t, run);
-        }
+      for (Build b : {Build::SSE41, Build::AVX10}) EXPECT_EQ(check_run(b, t, img, run), sse3) << describe(b, t, run);
     }
 }
 
@@ -253,10 +240,7 @@ TEST_P(ReadArray, RandomRunsAreFourPixelReadsAtTheCarriedIndices) {
           run.step[a] = norm ? d / S : d;
           run.start[a] = (norm ? c / S : c) - run.step[a] * static_cast<float>(run.n);
         }
-        for (bool t : {true, false}) {
-          if (host::is_placeholder(row_entry(b, t, s))) continue;
-          check_run(b, t, img, run);
-        }
+        for (bool t : {true, false}) check_run(b, t, img, run);
       }
     }
   }
@@ -275,7 +259,6 @@ TEST_P(ReadArray, OutputOverTheImageIsSampledAsEarlierGroupsLeftIt) {
   const auto groups = model::row_coordinates(0, G, start, step, start_operand(b));
   for (int s : {0, 16})
     for (bool t : {true, false}) {
-      if (host::is_placeholder(row_entry(b, t, s))) continue;
       // The pixels (plain) or the R plane (transposed) start at texel (0, 0);
       // the other planes lie elsewhere.
       const host::Image img(64, 2, 1, host::Placement::FlushLeft), twin(64, 2, 1, host::Placement::FlushLeft);
@@ -318,7 +301,6 @@ TEST_P(ReadArray, NoGroupTouchesNothing) {
     for (bool t : {true, false})
       for (int s : kSamplers) {
         const EntryPoint e = row_entry(b, t, s);
-        if (host::is_placeholder(e)) continue;
         int32_t ret = -1;
         EXPECT_TRUE(host::runs_without_fault([&] {
           ret = call_row(e, t, nowhere, 5, count, vec(1, 1, 0, 0), vec(1, 0, 0, 0), out);

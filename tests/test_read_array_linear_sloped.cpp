@@ -56,8 +56,7 @@ struct SlopedCall {
 const char* layout_name(Layout l) { return l == Layout::Planar ? "transposed" : "plain"; }
 model::RowBuild row_build(Build b) { return b == Build::SSE41 ? model::RowBuild::SSE41 : model::RowBuild::SSE3; }
 
-// The probe of the row read, or its table entry once the family's entries
-// are defined (until then the slot holds the placeholder).
+// The probe of the row read, or its table entry.
 host::EntryPoint probe_entry(Build b, Layout l, int sampler) {
   static const host::EntryPoint k[2][2][2] = {
       {{&u8_sloped_probe_clamp_plain_SSE3, &u8_sloped_probe_clamp_transposed_SSE3},
@@ -164,11 +163,9 @@ void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCa
         ASSERT_TRUE(got.ok) << shows << ": touched a guard page, " << describe(b, l, c, r);
         const std::vector<uint32_t> want = model_bits(b, l, img, r, c);
         EXPECT_EQ(got.bits, want) << shows << ", " << describe(b, l, c, r) << ": " << first_difference(got.bits, want);
-        if (!host::is_placeholder(table_entry(b, l, s))) {
-          const Result entry = call_sloped(b, l, r, c, true);
-          ASSERT_TRUE(entry.ok) << shows << ": the entry touched a guard page, " << describe(b, l, c, r);
-          EXPECT_EQ(entry.bits, want) << shows << ", the entry, " << describe(b, l, c, r);
-        }
+        const Result entry = call_sloped(b, l, r, c, true);
+        ASSERT_TRUE(entry.ok) << shows << ": the entry touched a guard page, " << describe(b, l, c, r);
+        EXPECT_EQ(entry.bits, want) << shows << ", the entry, " << describe(b, l, c, r);
         if (b == Build::SSE3) sse3 = got.bits;
         else if (!sse3.empty() && has_stated_inv255(r)) {
           EXPECT_EQ(got.bits, sse3) << shows << ": the builds differ";

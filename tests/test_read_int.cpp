@@ -223,15 +223,6 @@ int check_against_model(Build b, const std::string& where, const ImageRecord& r,
 
 class ReadInt : public ::testing::TestWithParam<Build> {};
 
-TEST_P(ReadInt, SlotsHoldTheNamedEntries) {
-  const Build b = GetParam();
-  for (const Entry& e : all_entries()) {
-    const u8::EntryPoint ep = host::transposed_slot(b, e.family->base + static_cast<int>(e.mode));
-    EXPECT_TRUE(host::has_name(ep, entry_name(e, b))) << "slot " << e.family->base + static_cast<int>(e.mode);
-    EXPECT_FALSE(host::is_placeholder(ep)) << entry_name(e, b);
-  }
-}
-
 TEST_P(ReadInt, EdgeCoordinatesMatchTheModelAndStayInsideTheImage) {
   HOST_REQUIRE_BUILD(GetParam());
   for (const Shape& s : kShapes) {
@@ -265,7 +256,7 @@ TEST_P(ReadInt, RecordLanesWithoutAnAxisTakeNoPart) {
                       [](const Entry& e, const int32_t*) { return e.family->geom == IntGeom::k2D; });
 }
 
-// The cases the rules single out, each with the texel it must read, on a
+// The edge cases of each mode, each with the texel it must read, on a
 // 5 x 3 image of 4 slices / layers (largest indices 4, 2, 3).
 struct NamedCase {
   const char* what;

@@ -1,11 +1,10 @@
 // Single-pixel linear reads (bilinear 2D, the dedicated 1D clamp reads,
 // trilinear 3D, 2D and 1D image arrays): every build against the scalar
 // model and against the other builds, on edge and seeded random coordinates
-// in guarded images; the values and NaN outcomes the rules state; what is
+// in guarded images; worked values and NaN outcomes; what is
 // never loaded; and the reads that must agree with each other.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -101,25 +100,6 @@ const char* placement_name(Placement p) {
 
 class ReadLinear : public ::testing::TestWithParam<Build> {};
 
-// Each family's linear slots hold its own entries of this build; the 1D and
-// 1D-array blocks hold the 2D and 2D-array entries but at 17 and 25.
-TEST_P(ReadLinear, SlotsHoldTheNamedEntries) {
-  const Build b = GetParam();
-  for (const FamilyInfo& fi : families())
-    for (int s : linear_samplers()) {
-      const bool own = std::find(fi.samplers.begin(), fi.samplers.end(), s) != fi.samplers.end();
-      const char* name = own ? fi.name : fi.family == Family::k1D ? "read_2d_ff" : "read_2d_arr_ff";
-      static const char* const kModes[] = {"clamp_none", "clamp", "clamp_edge", "clamp_repeat",
-                                           "clamp_mirrored_repeat"};
-      const std::string words = std::string(s & 8 ? "normalized" : "unnormalized") + "_linear_" + kModes[s & 7];
-      const std::string entry =
-          "__" + std::string(name) + "_" + words + "_transposed_unorm8_rgba_" + host::build_name(b);
-      const host::EntryPoint e = host::transposed_slot(b, fi.block + s);
-      EXPECT_TRUE(host::has_name(e, entry)) << "slot " << fi.block + s << " should hold " << entry;
-      EXPECT_FALSE(host::is_placeholder(e)) << entry;
-    }
-}
-
 // Edge values on every used axis, crossed; lane 3 (and unused lanes) NaN.
 TEST_P(ReadLinear, EdgeCoordinatesMatchTheModelAndStayInsideTheImage) {
   const Build b = GetParam();
@@ -188,8 +168,8 @@ TEST_P(ReadLinear, RandomCoordinatesMatchTheModel) {
       }
 }
 
-// ---- values the rules state -----------------------------------------------------
-struct StatedValue {
+// ---- worked values -------------------------------------------------------------
+struct WorkedValue {
   const char* shows;
   Family family;
   int sampler;
@@ -199,11 +179,11 @@ struct StatedValue {
   std::array<float, 4> expect;
 };
 
-TEST_P(ReadLinear, StatedValuesShowTheScalingOrder) {
+TEST_P(ReadLinear, WorkedValuesShowTheScalingOrder) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   // clang-format off
-  const std::vector<StatedValue> cases = {
+  const std::vector<WorkedValue> cases = {
       {"raw row blend, unnormalized clamp_none: bytes blended then scaled", Family::k2D, 16, {4, 2, 1},
        {{{0, 0, 0}, 0}, {{1, 0, 0}, 7}}, {1.25f, 0.5f, kNaN, kNaN}, {0.0205882359f, 0, 0, 0}},
       {"raw row blend, unnormalized clamp inside the image", Family::k2D, 17, {4, 2, 1},
@@ -241,10 +221,10 @@ TEST_P(ReadLinear, StatedValuesShowTheScalingOrder) {
        {{{0, 0, 0}, 4}}, {-0.25f, kNaN, 0.0f, kNaN}, {(4 * model::inv255() - 0.0f) * 0.25f + 0.0f, 0, 0, 0}},
   };
   // clang-format on
-  // The stated decimals name neighbouring floats where the orders differ.
+  // The decimals above name neighbouring floats where the orders differ.
   ASSERT_EQ(model::bits(0.0205882378f), model::bits(0.0205882359f) + 1);
   ASSERT_EQ(model::bits(0.011764707f), model::bits(0.0117647061f) + 1);
-  for (const StatedValue& sv : cases) {
+  for (const WorkedValue& sv : cases) {
     host::Image img(sv.shape.w, sv.shape.h, sv.shape.d);
     img.fill([](int, int, int) { return 0u; });
     for (const auto& t : sv.texels) std::memcpy(img.texel(t.first[0], t.first[1], t.first[2]), &t.second, 4);

@@ -25,7 +25,6 @@ namespace {
 
 using host::Build;
 using model::Geometry;
-namespace slots = u8::transposed;
 
 using Lanes = std::array<uint32_t, 4>;
 
@@ -98,43 +97,14 @@ class NearestRead : public ::testing::TestWithParam<Build> {
   void SetUp() override { HOST_REQUIRE_BUILD(GetParam()); }
 };
 
-// ---- where the entries stand ------------------------------------------------------
-TEST_P(NearestRead, EntriesStandInTheirSlots) {
-  const Build b = GetParam();
-  for (const Family& f : kFamilies)
-    for (const Sampler& s : kSamplers) {
-      const host::EntryPoint e = host::transposed_slot(b, f.base + s.index);
-      const std::string name =
-          std::string("__") + f.name + "_" + s.words + "_transposed_unorm8_rgba_" + host::build_name(b);
-      EXPECT_TRUE(host::has_name(e, name)) << name;
-      EXPECT_FALSE(host::is_placeholder(e)) << name;
-    }
-  // The 1D and 1D-array blocks hold the 2D and 2D-array functions themselves.
-  for (const Sampler& s : kSamplers) {
-    EXPECT_EQ(host::transposed_slot(b, slots::read_1d_ff + s.index),
-              host::transposed_slot(b, slots::read_2d_ff + s.index));
-    EXPECT_EQ(host::transposed_slot(b, slots::read_1d_arr_ff + s.index),
-              host::transposed_slot(b, slots::read_2d_arr_ff + s.index));
-  }
-  // The uint entries compute what their int twins compute, yet stay functions of their own.
-  for (const Sampler& s : kSamplers) {
-    EXPECT_NE(host::transposed_slot(b, slots::read_2d_if + s.index),
-              host::transposed_slot(b, slots::read_2d_uf + s.index));
-    EXPECT_NE(host::transposed_slot(b, slots::read_3d_if + s.index),
-              host::transposed_slot(b, slots::read_3d_uf + s.index));
-    EXPECT_NE(host::transposed_slot(b, slots::read_2d_arr_if + s.index),
-              host::transposed_slot(b, slots::read_2d_arr_uf + s.index));
-  }
-}
-
-// ---- the rule's stated indices, one axis of size 5 -----------------------------------
-struct StatedIndex {
+// ---- worked indices of the rule, one axis of size 5 ----------------------------------
+struct WorkedIndex {
   int sampler;
   float c;
   int index;  // -1: out of range (clamp), border colour
 };
 // x of a 5 x 1 image; y = 0.5 (unnormalized 0.5, normalized 0.5 x 1) reads row 0.
-const StatedIndex kStated[] = {
+const WorkedIndex kWorked[] = {
     // clamp_none: no lower bound, truncation toward zero; NaN and +inf take S - 1.
     {0, -0.5f, 0}, {0, -0.99999994f, 0}, {0, 4.5f, 4}, {0, 15.0f, 4}, {0, kNaN, 4}, {0, kInf, 4},
     {8, 1.0f, 4}, {8, 7.0f, 4}, {8, -0.1f, 0},
@@ -154,10 +124,10 @@ const StatedIndex kStated[] = {
     {12, 0x1p32f, 0}, {12, 5e9f, 0}, {12, -4294967808.0f, 0},
 };
 
-TEST_P(NearestRead, StatedIndicesOfEachAddressMode) {
+TEST_P(NearestRead, WorkedIndicesOfEachAddressMode) {
   const Build b = GetParam();
   host::Image img(5, 1, 1);
-  for (const StatedIndex& t : kStated)
+  for (const WorkedIndex& t : kWorked)
     for (const Family& f : kFamilies) {
       if (f.geometry != Geometry::k2D) continue;
       const Sampler& s = *std::find_if(std::begin(kSamplers), std::end(kSamplers),
@@ -299,12 +269,12 @@ TEST_P(NearestRead, ClampBorderLoadsNothingAndIsPositiveZero) {
 }
 
 // ---- the layer rule ---------------------------------------------------------------
-struct StatedLayer {
+struct WorkedLayer {
   float layers;
   float z;
   int layer;
 };
-const StatedLayer kStatedLayers[] = {
+const WorkedLayer kWorkedLayers[] = {
     // Rounding first, halves to even; NaN and everything above N - 1.5 take the last layer.
     {4, kNaN, 3}, {4, kInf, 3}, {4, 3.5f, 3}, {4, 4.0f, 3}, {4, 10.0f, 3}, {4, 0x1p31f, 3}, {4, 1e30f, 3},
     {4, -kInf, 0}, {4, -3.0f, 0}, {4, -0.5f, 0}, {4, -0.3f, 0}, {4, -0.0f, 0}, {4, 0.3f, 0}, {4, 0.5f, 0},
@@ -316,7 +286,7 @@ TEST_P(NearestRead, LayerRuleRoundsHalvesToEvenAndClampsUnderEveryMode) {
   const Build b = GetParam();
   for (float layers : {4.0f, 8.0f}) {
     host::Image img(3, 2, static_cast<int>(layers), host::Placement::FlushRight, 4, 28);
-    for (const StatedLayer& t : kStatedLayers) {
+    for (const WorkedLayer& t : kWorkedLayers) {
       if (t.layers != layers) continue;
       for (const Family& f : kFamilies) {
         if (f.geometry != Geometry::k2DArray) continue;
@@ -343,12 +313,12 @@ TEST_P(NearestRead, LayerRuleIsExactUpTo2To24Layers) {
   for (uint32_t l = 0; l < kLayers; ++l) std::memcpy(buf.data() + 4 * l, &l, 4);
   u8::ImageRecord rec = host::unreadable_record(1, 1, kLayers, 4, 4);
   rec.data = buf.data();
-  const StatedLayer kCases[] = {{0, 8388607.5f, 1 << 23}, {0, 8388606.5f, (1 << 23) - 2}, {0, 99.5f, 100},
+  const WorkedLayer kCases[] = {{0, 8388607.5f, 1 << 23}, {0, 8388606.5f, (1 << 23) - 2}, {0, 99.5f, 100},
                                 {0, 100.5f, 100},         {0, 0x1p24f, kLayers - 1},     {0, kNaN, kLayers - 1},
                                 {0, 16777214.0f, kLayers - 2}};
   const Family& f = kFamilies[5];  // read_2d_arr_if: the bytes come back as they are
   ASSERT_STREQ(f.name, "read_2d_arr_if");
-  for (const StatedLayer& t : kCases)
+  for (const WorkedLayer& t : kCases)
     for (const Sampler& s : kSamplers) {
       const float c[4] = {0.5f, 0.5f, t.z, 0.0f};
       const Lanes got = call(b, f, s.index, &rec, c);

@@ -5,7 +5,10 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/slot_map.h"
 
@@ -39,14 +42,14 @@ bool ends_with(const std::string& s, const std::string& p) {
 }
 
 TEST(Tables, ExpectedSetsOfRealEntriesFollowFromTheRules) {
-  // The trap rule, read per block kind, leaves exactly the stated samplers.
-  const std::map<model::BlockKind, std::set<int>> stated = {
+  // The trap rule, read per block kind, leaves exactly these samplers.
+  const std::map<model::BlockKind, std::set<int>> real_samplers = {
       {model::BlockKind::FloatResult, {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28}},
       {model::BlockKind::IntResult, {0, 1, 2, 8, 9, 10, 11, 12}},
       {model::BlockKind::IntResultMR20, {0, 1, 2, 8, 9, 10, 11, 12}},
       {model::BlockKind::IntCoords, {0, 1, 2}},
   };
-  for (const auto& [kind, samplers] : stated) {
+  for (const auto& [kind, samplers] : real_samplers) {
     std::set<int> real;
     for (int s = 0; s < 256; ++s)
       if (model::trap_rule(kind, s).empty()) real.insert(s);
@@ -56,20 +59,11 @@ TEST(Tables, ExpectedSetsOfRealEntriesFollowFromTheRules) {
 
 TEST(Tables, EverySlotHoldsTheFunctionItsSamplerNames) {
   for (const Table& t : all_tables()) {
-    std::map<std::string, int> placeholder_families;  // family -> placeholder slots
     for (int s = 0; s < t.slots(); ++s) {
-      const EntryPoint e = t.slot(s);
       const model::ExpectedSlot want = t.expected(s);
       ASSERT_FALSE(want.name.empty()) << t.label() << " slot " << s << " is outside the slot map";
-      EXPECT_TRUE(host::has_name(e, want.name)) << t.label() << " slot " << s << " should hold " << want.name;
-      if (!want.family.empty() && host::is_placeholder(e)) ++placeholder_families[want.family];
-      if (!want.rule.empty()) {
-        EXPECT_FALSE(host::is_placeholder(e)) << t.label() << " slot " << s;
-      }
+      EXPECT_TRUE(host::has_name(t.slot(s), want.name)) << t.label() << " slot " << s << " should hold " << want.name;
     }
-    std::string pending;
-    for (const auto& [family, n] : placeholder_families) pending += " " + family + "(" + std::to_string(n) + ")";
-    std::printf("%s: families still placeholders:%s\n", t.label().c_str(), pending.empty() ? " none" : pending.c_str());
   }
 }
 
@@ -98,21 +92,14 @@ TEST(Tables, NamedSlotsOfTheSlotMap) {
       EXPECT_EQ(tr(0 + s), tr(512 + s)) << s;
       EXPECT_EQ(tr(1792 + s), tr(2304 + s)) << s;
     }
-    // (Two families not built yet share one placeholder: nothing to tell apart.)
-    auto distinct_unless_both_pending = [](EntryPoint a, EntryPoint c) {
-      return a != c || (host::is_placeholder(a) && host::is_placeholder(c));
-    };
     for (int s : {17, 25}) {
-      EXPECT_TRUE(distinct_unless_both_pending(tr(0 + s), tr(512 + s))) << s;
-      EXPECT_TRUE(distinct_unless_both_pending(tr(1792 + s), tr(2304 + s))) << s;
+      EXPECT_NE(tr(0 + s), tr(512 + s)) << s;
+      EXPECT_NE(tr(1792 + s), tr(2304 + s)) << s;
     }
     EXPECT_TRUE(host::has_name(tr(0 + 16), "__read_2d_ff_unnormalized_linear_clamp_none_transposed_unorm8_rgba_" + suffix));
     EXPECT_TRUE(host::has_name(tr(0 + 24), "__read_2d_ff_normalized_linear_clamp_none_transposed_unorm8_rgba_" + suffix));
   }
-  // The integer-coordinate reads are built: a real function, not a placeholder.
-  const EntryPoint e = host::transposed_slot(Build::SSE3, 256 + 1);
-  EXPECT_TRUE(host::has_name(e, "__read_2d_fi_clamp_transposed_unorm8_rgba_SSE3"));
-  EXPECT_FALSE(host::is_placeholder(e));
+  EXPECT_TRUE(host::has_name(host::transposed_slot(Build::SSE3, 256 + 1), "__read_2d_fi_clamp_transposed_unorm8_rgba_SSE3"));
 }
 
 TEST(Tables, SamplersThatBreakARuleInEveryBlock) {
@@ -135,7 +122,6 @@ TEST(Tables, EveryEntryBelongsToItsTablesBuildAndLayout) {
     for (int s = 0; s < t.slots(); ++s) {
       if (!t.expected(s).rule.empty()) continue;  // traps carry no suffix; see below
       for (const std::string& n : host::names_at(t.slot(s))) {
-        if (n == "__not_yet_built") continue;
         EXPECT_TRUE(ends_with(n, suffix)) << t.label() << " slot " << s << ": " << n;
         EXPECT_EQ(n.find("_transposed_") != std::string::npos, t.transposed) << t.label() << " slot " << s << ": " << n;
       }
@@ -162,6 +148,90 @@ TEST(Tables, EachTableHasItsOwnTrapEntriesOnePerRule) {
       EXPECT_TRUE(fresh) << t.label() << " shares its " << rule << " trap with " << it->second;
     }
     EXPECT_EQ(distinct.size(), by_rule.size()) << t.label() << ": two rules share one trap entry";
+  }
+}
+
+// ---- each family's entries by name ------------------------------------------------
+// Written out by hand, apart from the slot map: the sampler words of each
+// SamplerIndex, and for each family its block in each table and the
+// samplers it has entries for.
+const std::map<int, std::string> kFloatWords = {
+    {0, "unnormalized_nearest_clamp_none"},       {1, "unnormalized_nearest_clamp"},
+    {2, "unnormalized_nearest_clamp_edge"},       {8, "normalized_nearest_clamp_none"},
+    {9, "normalized_nearest_clamp"},              {10, "normalized_nearest_clamp_edge"},
+    {11, "normalized_nearest_clamp_repeat"},      {12, "normalized_nearest_clamp_mirrored_repeat"},
+    {16, "unnormalized_linear_clamp_none"},       {17, "unnormalized_linear_clamp"},
+    {18, "unnormalized_linear_clamp_edge"},       {24, "normalized_linear_clamp_none"},
+    {25, "normalized_linear_clamp"},              {26, "normalized_linear_clamp_edge"},
+    {27, "normalized_linear_clamp_repeat"},       {28, "normalized_linear_clamp_mirrored_repeat"},
+};
+const std::map<int, std::string> kIntCoordWords = {{0, "clamp_none"}, {1, "clamp"}, {2, "clamp_edge"}};
+const std::vector<int> kNearest = {0, 1, 2, 8, 9, 10, 11, 12};
+const std::vector<int> kLinear = {16, 17, 18, 24, 25, 26, 27, 28};
+const std::vector<int> kFloat = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
+const std::vector<int> kIntCoords = {0, 1, 2};
+const std::vector<int> kOneDOwn = {17, 25};  // the 1D blocks' own entries
+
+struct FamilyBlock {
+  const char* family;
+  int transposed_base, plain_base;  // -1: not in that table
+  const std::vector<int>& samplers;
+  const std::map<int, std::string>& words;
+};
+namespace tr = u8::transposed;
+namespace pl = u8::plain;
+const FamilyBlock kFamilyBlocks[] = {
+    {"read_2d_ff", tr::read_2d_ff, -1, kFloat, kFloatWords},
+    {"read_3d_ff", tr::read_3d_ff, -1, kFloat, kFloatWords},
+    {"read_2d_arr_ff", tr::read_2d_arr_ff, -1, kFloat, kFloatWords},
+    {"read_1d_ff", tr::read_1d_ff, -1, kOneDOwn, kFloatWords},
+    {"read_1d_arr_ff", tr::read_1d_arr_ff, -1, kOneDOwn, kFloatWords},
+    {"read4_2d_ff", tr::read4_2d_ff, pl::read4_2d_ff, kFloat, kFloatWords},
+    {"read4_3d_ff", tr::read4_3d_ff, pl::read4_3d_ff, kFloat, kFloatWords},
+    {"read8_2d_ff", tr::read8_2d_ff, pl::read8_2d_ff, kFloat, kFloatWords},
+    {"read_array_2d_ff", tr::read_array_2d_ff, pl::read_array_2d_ff, kFloat, kFloatWords},
+    {"read_2d_if", tr::read_2d_if, -1, kNearest, kFloatWords},
+    {"read_3d_if", tr::read_3d_if, -1, kNearest, kFloatWords},
+    {"read_2d_arr_if", tr::read_2d_arr_if, -1, kNearest, kFloatWords},
+    {"read_2d_uf", tr::read_2d_uf, -1, kNearest, kFloatWords},
+    {"read_3d_uf", tr::read_3d_uf, -1, kNearest, kFloatWords},
+    {"read_2d_arr_uf", tr::read_2d_arr_uf, -1, kNearest, kFloatWords},
+    {"read_2d_fi", tr::read_2d_fi, -1, kIntCoords, kIntCoordWords},
+    {"read_3d_fi", tr::read_3d_fi, -1, kIntCoords, kIntCoordWords},
+    {"read_2d_arr_fi", tr::read_2d_arr_fi, -1, kIntCoords, kIntCoordWords},
+    {"read_2d_ii", tr::read_2d_ii, -1, kIntCoords, kIntCoordWords},
+    {"read_3d_ii", tr::read_3d_ii, -1, kIntCoords, kIntCoordWords},
+    {"read_2d_arr_ii", tr::read_2d_arr_ii, -1, kIntCoords, kIntCoordWords},
+    {"read_2d_ui", tr::read_2d_ui, -1, kIntCoords, kIntCoordWords},
+    {"read_3d_ui", tr::read_3d_ui, -1, kIntCoords, kIntCoordWords},
+    {"read_2d_arr_ui", tr::read_2d_arr_ui, -1, kIntCoords, kIntCoordWords},
+};
+
+// Every entry of every family stands in its slot under its own name, and
+// entries of different names are different functions (none folded into
+// another, the uint reads into their int twins included). The other samplers
+// of the 1D blocks hold the 2D (2D-array) function itself.
+TEST(Tables, EachFamilysEntriesStandInTheirSlotsByName) {
+  for (const Table& t : all_tables()) {
+    std::map<EntryPoint, std::string> name_of;
+    for (const FamilyBlock& f : kFamilyBlocks) {
+      const int base = t.transposed ? f.transposed_base : f.plain_base;
+      if (base < 0) continue;
+      for (int s : f.samplers) {
+        const std::string name = std::string("__") + f.family + "_" + f.words.at(s) +
+                                 (t.transposed ? "_transposed" : "") + "_unorm8_rgba_" + host::build_name(t.build);
+        const EntryPoint e = t.slot(base + s);
+        EXPECT_TRUE(host::has_name(e, name)) << t.label() << " slot " << base + s << " should hold " << name;
+        const auto [it, fresh] = name_of.emplace(e, name);
+        EXPECT_TRUE(fresh) << t.label() << ": " << name << " is the same function as " << it->second;
+      }
+    }
+    if (!t.transposed) continue;
+    for (int s : kFloat) {
+      if (s == 17 || s == 25) continue;
+      EXPECT_EQ(t.slot(tr::read_1d_ff + s), t.slot(tr::read_2d_ff + s)) << t.label() << " sampler " << s;
+      EXPECT_EQ(t.slot(tr::read_1d_arr_ff + s), t.slot(tr::read_2d_arr_ff + s)) << t.label() << " sampler " << s;
+    }
   }
 }
 

@@ -1,6 +1,5 @@
 // Every trap entry stops the process with an illegal-instruction fault
-// inside the function named after its rule; a slot whose family is not built
-// yet stops the same way inside __not_yet_built.
+// inside the function named after its rule.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -54,22 +53,6 @@ TEST(Traps, EveryRuleOfEveryTableDiesInItsNamedEntry) {
                            std::to_string(slot));
       }
     }
-}
-
-TEST(Traps, PlaceholderDiesInNotYetBuilt) {
-  int tried = 0;
-  for (bool transposed : {true, false})
-    for (Build b : host::kBuilds)
-      for (int s = 0; s < model::slot_count(transposed); ++s) {
-        const EntryPoint e = transposed ? host::transposed_slot(b, s) : host::plain_slot(b, s);
-        if (!host::is_placeholder(e)) continue;
-        expect_dies_in(e, "__not_yet_built",
-                       std::string(transposed ? "transposed " : "plain ") + host::build_name(b) + " slot " +
-                           std::to_string(s));
-        ++tried;
-        break;  // one placeholder per table
-      }
-  if (tried == 0) GTEST_SKIP() << "every family is built: no placeholder left to call";
 }
 
 }  // namespace

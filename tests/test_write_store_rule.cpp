@@ -234,8 +234,8 @@ TEST_P(StoreRule, EveryFloatInEveryForm) {
   for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
-// Named values and the byte the rule gives, as the rule's own table states
-// them (independent of the model, which the sweep above relies on).
+// Named values and the byte the rule gives, worked by hand (independent of
+// the model, which the sweep above relies on).
 struct NamedValue {
   const char* what;
   float v;

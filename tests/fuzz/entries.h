@@ -1,8 +1,8 @@
 // Every callable entry of the six tables, found from the slot maps (not
 // from the library's own tables code): the fuzz driver and the concurrency
-// test walk this list, so a family that lands later is covered as soon as
-// its slots stop holding the placeholder. Trap slots are left out, and so
-// are the 1D-block slots that only repeat a 2D function.
+// test walk this list, so every entry the slot maps name is covered. Trap
+// slots are left out, and so are the 1D-block slots that only repeat a 2D
+// function.
 #pragma once
 
 #include <string>
@@ -30,8 +30,8 @@ struct Entry {
   bool float_result = true;   // reads: ff and fi give floats
   bool int_colour = false;    // writes ii and ui
   bool eight_wide = false;    // write8_array: only the AVX entry must store
-  // The entry of each build; nullptr where that build's slot still holds the
-  // placeholder or the processor cannot run the build.
+  // The entry of each build; nullptr where the processor cannot run the
+  // build.
   host::EntryPoint fn[3] = {nullptr, nullptr, nullptr};
 
   int address_mode() const { return sampler & 7; }
@@ -91,8 +91,7 @@ inline std::vector<Entry> collect() {
         e.name = x.name;
         for (const host::Build b : host::kBuilds) {
           if (!host::cpu_supports(b)) continue;
-          const host::EntryPoint f = transposed ? host::transposed_slot(b, slot) : host::plain_slot(b, slot);
-          if (!host::is_placeholder(f)) e.fn[static_cast<int>(b)] = f;
+          e.fn[static_cast<int>(b)] = transposed ? host::transposed_slot(b, slot) : host::plain_slot(b, slot);
         }
         if (e.any_build()) out.push_back(e);
       }

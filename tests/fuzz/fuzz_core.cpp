@@ -428,7 +428,7 @@ bool no_fault(Case& c, Build b, const std::function<void()>& fn) {
 }
 
 // Lanes of pixels whose NaN the trilinear reads leave open (a NaN weight
-// on two or more axes): only that every channel is NaN is stated.
+// on two or more axes): every channel is NaN, and only that is checked.
 uint32_t open_nan_lanes(const Entry& e, const ImageRecord& r, const float* x, const float* y, const float* z) {
   if (e.geom != Geom::k3D || !e.linear()) return 0;
   const model::Trilinear4 q = model::trilinear_quad(r, e.sampler, x, y, z, model::QuadFloor::Exact);
@@ -495,8 +495,7 @@ host::EntryPoint read4_of(const Entry& e, Build b, bool three_d) {
   if (!host::cpu_supports(b)) return nullptr;
   const int base = e.transposed ? (three_d ? u8::transposed::read4_3d_ff : u8::transposed::read4_2d_ff)
                                 : (three_d ? u8::plain::read4_3d_ff : u8::plain::read4_2d_ff);
-  const host::EntryPoint f = e.transposed ? host::transposed_slot(b, base + e.sampler) : host::plain_slot(b, base + e.sampler);
-  return host::is_placeholder(f) ? nullptr : f;
+  return e.transposed ? host::transposed_slot(b, base + e.sampler) : host::plain_slot(b, base + e.sampler);
 }
 
 // The record the calls see: the image's, or one whose data cannot be read.

@@ -41,7 +41,7 @@ void make_writable(uint8_t* p, size_t bytes) {
 }
 
 // A constant block: one read-write page with the pointer 512 bytes before
-// its end, then a guard page. Everything that is not a stated constant is
+// its end, then a guard page. Everything that is not one of the constants is
 // 0xFF (a NaN in every float lane, -1 in every int lane), so an entry that
 // reads a wrong offset gets poison, and one that reads past +512 faults.
 struct ConstantBlock {

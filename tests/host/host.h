@@ -45,11 +45,9 @@ EntryPoint plain_slot(Build b, int slot);
 const std::string& library_path();
 
 // Slot namer: every name the library's ELF symbol table (.symtab) gives the
-// address, in symbol-table order. Placeholders of families not built yet
-// carry "__not_yet_built" among their names.
+// address, in symbol-table order.
 std::vector<std::string> names_at(EntryPoint e);
 bool has_name(EntryPoint e, const std::string& name);
-bool is_placeholder(EntryPoint e);
 // The function (by .symtab) whose code contains the address, or "".
 std::string function_containing(const void* address);
 // Start address and size of a named function of the library (0 if absent).
@@ -98,8 +96,9 @@ using RowWriteTransposed = int32_t (*)(const ImageRecord*, int64_t x, int64_t y,
 using ConvertPixel = void (*)(const float* colour, void* dst4, const void* write_constants);
 
 // ---- fixtures -----------------------------------------------------------------
-// The two host constant blocks with the stated values (and poison, 0xFF
-// bytes that form NaNs, at every offset no entry may read). Process-wide.
+// The two host constant blocks with the values include/unorm8_rgba.h lists
+// (and poison, 0xFF bytes that form NaNs, at every offset no entry may
+// read). Process-wide.
 const uint8_t* read_constants();
 const uint8_t* write_constants();
 

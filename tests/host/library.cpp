@@ -186,13 +186,10 @@ bool has_name(EntryPoint e, const std::string& name) {
   return false;
 }
 
-bool is_placeholder(EntryPoint e) { return has_name(e, "__not_yet_built"); }
-
 const char* function_name_at(uintptr_t address) {
   Library& l = lib();
   const uint64_t value = address - l.bias;
-  // The first function in symbol-table order: a placeholder's own name comes
-  // before the aliases that the entries of unbuilt families give it.
+  // The first function in symbol-table order.
   for (const Symbol& s : l.symbols)
     if (s.function && value >= s.value && value < s.value + s.size) return s.name;
   // Start-file routines carry no size: the nearest one at or below.

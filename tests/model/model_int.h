@@ -5,7 +5,7 @@
 // does the same, including the float bound sizeF[2] + (-1.0) and the
 // conversion back to int32 that turns 2^31 into INT32_MIN.
 //
-// clamp_none is modelled as the rule states it (indices unchecked); callers
+// clamp_none is modelled by the rule alone (indices unchecked); callers
 // keep its coordinates inside the image, see int_coord_in_contract.
 #pragma once
 

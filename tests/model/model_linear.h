@@ -1,12 +1,12 @@
 // Scalar model of the linear sampling rule and of the single-pixel linear
 // reads (bilinear 2D, the dedicated 1D clamp reads, trilinear 3D, image
-// arrays), one axis and one channel at a time, in float32, in the order the
-// rules give. It shares nothing with the library.
+// arrays), one axis and one channel at a time, in float32, one rounding per
+// operation in the rule's order. It shares nothing with the library.
 //
 // The model reads texels through a fetch callable, fetch(x, y, z) -> the
 // texel's four bytes, so that a test decides what a load outside the image
-// means (and records which texels a read loads). It computes every index as
-// the rule states it, without the library's out-of-contract guards: callers
+// means (and records which texels a read loads). It computes every index by
+// the rule alone, without the library's out-of-contract guards: callers
 // compare only inputs inside the contract (see loads_inside).
 #pragma once
 

@@ -1,6 +1,6 @@
 // Scalar model of the nearest sampling rule and of the layer rule of the
-// image-array reads, one axis and one operation at a time in float32, as
-// the rules are tabulated. Also the whole single-pixel nearest read: which
+// image-array reads, one axis and one operation at a time in float32, mode
+// by mode. Also the whole single-pixel nearest read: which
 // texel (or the border) a read of a 2D image, 3D image or 2D image array
 // returns for a coordinate vector.
 #pragma once

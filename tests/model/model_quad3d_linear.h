@@ -1,6 +1,6 @@
 // Scalar model of the four-pixel 3D trilinear reads (__read4_3d_ff, linear
 // samplers), one pixel, one axis and one channel at a time, in float32, in
-// the order the rules give:
+// this order:
 //
 //   per axis the linear rule (model_linear.h's axis split, with the floor
 //   of the build), no guard of the library's own;
@@ -30,7 +30,7 @@ namespace model {
 
 struct Trilinear4 {
   // false when some pixel is beyond the caller's limits: no result is
-  // stated, only that nothing outside the image is loaded.
+  // promised, only that nothing outside the image is loaded.
   bool defined = true;
   LinearAxis axis[4][3];  // pixel k, axis 0 x, 1 y, 2 z
   // Pixels with a NaN weight on two or more axes: all four channels are NaN,

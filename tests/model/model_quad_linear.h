@@ -10,7 +10,7 @@
 // An x (y) blend is skipped only when every pixel of the call is single on
 // that axis; otherwise a single pixel blends its texel with itself.
 //
-// The blends follow the NaN rule of the processor as the reads state it: an
+// The blends follow the processor's NaN rule, operand order included: an
 // operation with one NaN operand returns it made quiet, with two the left
 // one (minuend, left factor, left summand); an invalid operation on other
 // operands gives the default NaN 0xFFC00000. Written out here so that the
@@ -89,7 +89,7 @@ inline QuadLinearRead linear_quad(const u8::ImageRecord& r, int sampler, const f
   return q;
 }
 
-// ---- float32 operations with the stated NaN outcome ------------------------------
+// ---- float32 operations with the x86 NaN outcome: the first NaN operand, quieted --
 inline float quiet(float a) { return from_bits(bits(a) | 0x00400000u); }
 inline float nan_add(float a, float b) { return std::isnan(a) ? quiet(a) : std::isnan(b) ? quiet(b) : a + b; }
 inline float nan_sub(float a, float b) { return std::isnan(a) ? quiet(a) : std::isnan(b) ? quiet(b) : a - b; }

@@ -1,5 +1,5 @@
-// Scalar float32 helpers for the test model, written from the stated
-// arithmetic, sharing nothing with the library. Compiled with
+// Scalar float32 helpers for the test model, written from the arithmetic of
+// the sampling and store rules, sharing nothing with the library. Compiled with
 // -ffp-contract=off: every operation below is one rounding.
 #pragma once
 
