@@ -216,7 +216,7 @@ const PathCase kPathCases[] = {
     {"zero step beyond the right edge (clamp_edge)", run(18, 0, 3, 30.0f, 4.75f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
 };
 
-TEST(LinearRowReadSse, EachKindOfRunTakesItsPath) {
+TEST(LinearSseRead, EachKindOfRunTakesItsPath) {
   const host::Image img(8, 6);
   for (const PathCase& c : kPathCases) {
     SCOPED_TRACE(c.shows);
@@ -225,7 +225,7 @@ TEST(LinearRowReadSse, EachKindOfRunTakesItsPath) {
 }
 
 // ---- fixed-row walk -----------------------------------------------------------------
-TEST(LinearRowReadSse, FixedRowGroupsByWhereTheyLie) {
+TEST(LinearSseRead, FixedRowGroupsByWhereTheyLie) {
   const host::Image img(8, 6);
   const RowRun cases[] = {
       run(17, 0, 24, -9.0f, 2.75f, 1.25f, 0.0f),   // zero, edge, interior, edge, zero, zero
@@ -241,7 +241,7 @@ TEST(LinearRowReadSse, FixedRowGroupsByWhereTheyLie) {
 }
 
 // ---- general walk -------------------------------------------------------------------
-TEST(LinearRowReadSse, GeneralRunsEnterCrossAndLeaveTheImage) {
+TEST(LinearSseRead, GeneralRunsEnterCrossAndLeaveTheImage) {
   const host::Image img(8, 6), thin(1, 5);
   const RowRun cases[] = {
       run(17, 0, 40, -6.3f, -4.1f, 0.55f, 0.45f),  // zeros, border, clean, border, zeros
@@ -261,7 +261,7 @@ TEST(LinearRowReadSse, GeneralRunsEnterCrossAndLeaveTheImage) {
 }
 
 // ---- guard pages and random runs --------------------------------------------------
-TEST(LinearRowReadSse, RandomRunsMatchTheModelAndStayInside) {
+TEST(LinearSseRead, RandomRunsMatchTheModelAndStayInside) {
   std::mt19937 rng(20261226);
   struct Shape {
     int w, h;
@@ -293,7 +293,7 @@ TEST(LinearRowReadSse, RandomRunsMatchTheModelAndStayInside) {
 // With inv255 = 1/256 in the block the SSE2 build scales every texel of the
 // general and fixed-row paths by it, and the four-pixel read of its edge
 // groups too; the SSE4.1 build keeps its own 1/255 in all of them.
-TEST(LinearRowReadSse, InlinePathsTakeTheScaleOfTheirBuild) {
+TEST(LinearSseRead, InlinePathsTakeTheScaleOfTheirBuild) {
   alignas(16) uint8_t block[512];
   std::memcpy(block, host::read_constants() - 128, sizeof block);
   const float quarter_byte[4] = {1.0f / 256, 1.0f / 256, 1.0f / 256, 1.0f / 256};
@@ -311,7 +311,7 @@ TEST(LinearRowReadSse, InlinePathsTakeTheScaleOfTheirBuild) {
 }
 
 // ---- loads nothing ----------------------------------------------------------------
-TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
+TEST(LinearSseRead, RunsWhollyOutsideLoadNothing) {
   const ImageRecord rec = host::unreadable_record(8, 6);
   const RowRun cases[] = {
       run(17, 0, 6, -3.0f, 2.0f, 0.5f, 0.0f),      // whole-run border
@@ -334,7 +334,7 @@ TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
 // the image is loaded: NaN x coordinates on the fixed-row path (a NaN start
 // or step passes the border test), and an image wider than 2^24 texels,
 // where float(maxIndex.x) rounds up to the width.
-TEST(LinearRowReadSse, RunsBeyondTheLimitsLoadOnlyTheImage) {
+TEST(LinearSseRead, RunsBeyondTheLimitsLoadOnlyTheImage) {
   struct Case {
     const char* shows;
     int width, height;
@@ -359,7 +359,7 @@ TEST(LinearRowReadSse, RunsBeyondTheLimitsLoadOnlyTheImage) {
   }
 }
 
-TEST(LinearRowReadSse, NoGroupNoStore) {
+TEST(LinearSseRead, NoGroupNoStore) {
   const ImageRecord rec = host::unreadable_record(8, 6);
   for (Build b : kSseBuilds) {
     if (!host::cpu_supports(b)) continue;
@@ -381,7 +381,7 @@ EntryPoint entry(Build b, int sampler, bool transposed) {
                     : host::plain_slot(b, u8::plain::read_array_2d_ff + sampler);
 }
 
-TEST(LinearRowReadSse, EntriesComputeEveryKindOfRunAsTheModel) {
+TEST(LinearSseRead, EntriesComputeEveryKindOfRunAsTheModel) {
   std::mt19937 rng(1226);
   const host::Image images[] = {host::Image(8, 6), host::Image(17, 5, 1, host::Placement::RowPerPage),
                                 host::Image(3, 9, 1, host::Placement::FlushLeft)};
@@ -434,7 +434,7 @@ TEST(LinearRowReadSse, EntriesComputeEveryKindOfRunAsTheModel) {
   }
 }
 
-TEST(LinearRowReadSse, SlotsHoldTheFamily) {
+TEST(LinearSseRead, SlotsHoldTheFamily) {
   for (Build b : kSseBuilds)
     for (int sampler : {17, 18})
       for (bool transposed : {false, true}) {

@@ -1,16 +1,12 @@
-// The unnormalized linear row reads of the SSE builds with the real run
-// set-up, path choice and sloped runs, reachable before their entries are.
-// Horizontal runs are not built here: a probe call that would take one
-// traps, so the tests pass sloped runs only. SSE builds only: the AVX row
-// reads cut their runs otherwise.
-#include "pixel/build.h"
-
-#if !U8_ISA_AVX
-#include "rows/linear_row_sloped.h"
+// The row reads of the SSE design with the real run set-up, path choice
+// and sloped runs, and a horizontal run that must not be reached (it
+// traps): the tests pass sloped runs only.
+#include "rows/linear_sse/sloped.h"
 #include "tests/probe/row_probe_entries.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
+using namespace u8::U8_NS::linear_sse;
 
 namespace {
 template <int S, Layout L>
@@ -26,4 +22,3 @@ int32_t probe(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step
 
 U8_ROW_PROBE_ENTRIES(u8_sloped_probe_clamp, 17, probe)
 U8_ROW_PROBE_ENTRIES(u8_sloped_probe_clamp_edge, 18, probe)
-#endif

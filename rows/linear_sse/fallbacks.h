@@ -12,11 +12,12 @@
 //    stands for every pixel of them.
 #pragma once
 
-#include "rows/linear_row_run.h"
+#include "rows/linear_sse/run.h"
 #include "single/read_bilinear.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 template <int S, Layout L>
 U8_INLINE void edge_group(const LinearRun& run, const RowOutput<L>& out, uint64_t g, F4 x, F4 y) {
@@ -55,5 +56,6 @@ U8_INLINE void edge_replication(const LinearRun& run, const RowOutput<L>& out, u
   pixel_groups(out, a, end, single_read<S>(run.record, _mm_unpacklo_ps(x, run.y0())));
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

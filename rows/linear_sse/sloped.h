@@ -24,11 +24,12 @@
 // test really is inside.
 #pragma once
 
-#include "rows/linear_row_fallbacks.h"
-#include "rows/linear_row_read.h"
+#include "rows/linear_sse/fallbacks.h"
+#include "rows/linear_sse/read.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // Group g by the four-pixel read, at the integer form of its pixel indices.
 // Out of line: the read is large and every member calls it from several
@@ -227,5 +228,6 @@ struct SlopedRun {
   }
 };
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -13,16 +13,17 @@
 //  6. both steps 0: the zero-step run, one pixel at the start everywhere.
 //
 // The horizontal and sloped runs are the policies Horizontal and Sloped,
-// by default HorizontalRun<S, L> (rows/linear_row_horizontal.h) and
-// SlopedRun<S, L> (rows/linear_row_sloped.h); tests substitute their own.
+// by default HorizontalRun<S, L> (rows/linear_sse/horizontal.h) and
+// SlopedRun<S, L> (rows/linear_sse/sloped.h); tests substitute their own.
 // Horizontal::forward(run, out), Horizontal::backward(run, out) and
 // Sloped::run(run, out) each compute all G groups of the run.
 #pragma once
 
-#include "rows/linear_row_fixed.h"
+#include "rows/linear_sse/fixed_row.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 template <int S, Layout L>
 struct HorizontalRun;
@@ -130,5 +131,6 @@ U8_INLINE int32_t linear_row_read(const ImageRecord* r, int32_t n, uint64_t coun
   return 0;
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -1,13 +1,13 @@
-// The interior segment of a horizontal linear row read, reached without
-// the run around it: compiled once per build with that build's flags, a
-// probe call runs the row tests and the passes from a given first group,
-// so that every loop kind, direction, member and row case can be held
-// against the model before the row reads themselves are wired.
-#include "rows/linear_row_horizontal.h"
-#include "tests/probe/horizontal_probe.h"
+// The interior segment of a horizontal run of the SSE design, without the
+// run around it: a probe call runs the row tests and the passes from a
+// given first group, so that every loop kind, direction, member and row
+// case can be held against the model on its own.
+#include "rows/linear_sse/horizontal.h"
+#include "tests/probe/linear_sse/horizontal_segment_probe.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
+using namespace u8::U8_NS::linear_sse;
 
 using probe::SegmentArgs;
 

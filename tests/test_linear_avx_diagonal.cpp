@@ -28,8 +28,6 @@ using model::DiagonalGroup;
 using model::Layout;
 using u8::ImageRecord;
 
-constexpr Layout kLayouts[] = {Layout::Planar, Layout::Pixel};
-
 struct Member {
   bool clamp_edge;
   Layout layout;
@@ -165,7 +163,7 @@ const Case kCases[] = {
     {"count 0: nothing stored", 8, 8, 0, 0, {0.5f, 0.5f}, {1, 1}, "", ""},
 };
 
-TEST(RowLinearAvxDiagonal, StatedRunsGroupByGroup) {
+TEST(LinearAvxDiagonal, StatedRunsGroupByGroup) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   for (const Case& c : kCases) {
     for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
@@ -204,7 +202,7 @@ class OddConstants {
   alignas(16) uint8_t block_[768];
 };
 
-TEST(RowLinearAvxDiagonal, SeededRunsAgainstTheModel) {
+TEST(LinearAvxDiagonal, SeededRunsAgainstTheModel) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   std::mt19937 rng(0x5D1A6);
   auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -246,7 +244,7 @@ TEST(RowLinearAvxDiagonal, SeededRunsAgainstTheModel) {
 // Runs whose columns or rows wrap in 32 bits (steps of 2^30, an image wider
 // than 2^29 texels) lie beyond what callers pass; they may give any values
 // but must load nothing outside the image.
-TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
+TEST(LinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const float big = 1073741824.0f;  // 2^30
   const RowCall runs[] = {
@@ -279,7 +277,7 @@ TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
 // formed in 64 bits, so the run still reads the texels it names.
 class WideImage {
  public:
-  WideImage(int32_t width, int height, int32_t first_column, int columns) : first_(first_column), pitch_(4ull * width) {
+  WideImage(int32_t width, int height, int32_t first_column, int columns) : pitch_(4ull * width) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     size_ = height * pitch_ + page;
     void* p = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -317,14 +315,13 @@ class WideImage {
   }
 
  private:
-  int32_t first_;
   uint64_t pitch_;
   uint8_t* base_;
   size_t size_;
   ImageRecord rec_{};
 };
 
-TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
+TEST(LinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const int32_t c = (1 << 29) + 64;  // floats there lie 64 apart: a texel centre
   const WideImage img((1 << 29) + 128, 8, c - 2, 4);

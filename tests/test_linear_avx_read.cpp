@@ -26,7 +26,7 @@
 using u8::ImageRecord;
 using SingleRead = __m128 (*)(const ImageRecord*, __m128);
 
-extern "C" int32_t u8_linear_row_avx_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, __m128 start,
+extern "C" int32_t u8_linear_avx_frame_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, __m128 start,
                                                  __m128 step, int sampler, int transposed, float* const out[4],
                                                  SingleRead single);
 
@@ -76,7 +76,7 @@ model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std:
   uintptr_t fault = 0;
   const bool clean = host::runs_without_fault(
       [&] {
-        u8_linear_row_avx_probe_AVX10(&rec, c.n, c.count, vec(c.start), vec(c.step), c.sampler, c.transposed,
+        u8_linear_avx_frame_probe_AVX10(&rec, c.n, c.count, vec(c.start), vec(c.step), c.sampler, c.transposed,
                                       out.ptr, single_read(c.sampler));
       },
       &fault);
@@ -111,7 +111,7 @@ model::LinearRowResult check(const RowRun& c, const host::Image& img, bool compa
 }
 
 // Which path the frame takes, and that the probe agrees.
-TEST(LinearRowFrame, ChoosesThePath) {
+TEST(LinearAvxFrame, ChoosesThePath) {
   struct Case {
     const char* shows;
     int sampler;
@@ -161,7 +161,7 @@ TEST(LinearRowFrame, ChoosesThePath) {
 }
 
 // Lanes 2 and 3 take part in the clamp whole-run test and in nothing else.
-TEST(LinearRowFrame, LanesTwoAndThreeFireTheClampTest) {
+TEST(LinearAvxFrame, LanesTwoAndThreeFireTheClampTest) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const ImageRecord rec = host::unreadable_record(8, 4);
   for (bool t : {false, true}) {
@@ -172,7 +172,7 @@ TEST(LinearRowFrame, LanesTwoAndThreeFireTheClampTest) {
 }
 
 // The worked segmentations of the general path and the fixed row pair.
-TEST(LinearRowFrame, WorkedRuns) {
+TEST(LinearAvxFrame, WorkedRuns) {
   const LinearGroup Z = LinearGroup::Zero, C = LinearGroup::Computed, E = LinearGroup::Edge, I = LinearGroup::Interior;
   struct Case {
     const char* shows;
@@ -261,7 +261,7 @@ struct RandomRuns {
 
 // Random runs of every path the frame computes, and the choice of the
 // others, against the model on guarded images.
-TEST(LinearRowFrame, MatchesTheModel) {
+TEST(LinearAvxFrame, MatchesTheModel) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   RandomRuns random(20261226);
   int paths[6] = {0, 0, 0, 0, 0, 0};
@@ -278,7 +278,7 @@ TEST(LinearRowFrame, MatchesTheModel) {
 
 // The constant run takes its pixel from the single read of its address mode
 // (the clamp start or the clamped start), computed once for the run.
-TEST(LinearRowFrame, ConstantRunIsTheSingleRead) {
+TEST(LinearAvxFrame, ConstantRunIsTheSingleRead) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   host::Image img(6, 3);
   const float starts[][2] = {{-0.25f, 1.5f}, {1.25f, 0.5f}, {5.75f, 2.75f}, {-3, 2e9f}, {9.75f, -0.25f}};
@@ -320,7 +320,7 @@ std::vector<float> expected_row(const RowRun& c, const host::Image& img) {
   return m.px;
 }
 
-TEST(LinearRowEntries, MatchTheModels) {
+TEST(LinearAvxEntries, MatchTheModels) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   RandomRuns random(1226);
   int paths[6] = {0, 0, 0, 0, 0, 0};
@@ -374,7 +374,7 @@ namespace {
 // guard page. Under clamp the values follow the model; under clamp_edge the
 // four-pixel read's own guard for such axes (its first column clamped to
 // maxIndex) is not the model's, and only the loads are checked.
-TEST(LinearRowFrame, FixedRowPairStaysInsideWideImages) {
+TEST(LinearAvxFrame, FixedRowPairStaysInsideWideImages) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const int w = (1 << 24) + 4;
   host::Image img(w, 1);
@@ -394,7 +394,7 @@ namespace {
 // n = 2^24 - 6, lanes 2 and 3 of group 1 both sample index 2^24, so two
 // neighbouring pixels are equal. (The last index is beyond 2^23: no axis is
 // constant-weight, the general path takes the run.)
-TEST(LinearRowFrame, CarriedPixelIndexRounds) {
+TEST(LinearAvxFrame, CarriedPixelIndexRounds) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   host::Image img(8, 4);
   const int32_t n = (1 << 24) - 6;

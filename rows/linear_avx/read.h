@@ -25,11 +25,16 @@
 #include <cstring>
 
 #include "quad2d/read4.h"
-#include "rows/linear_row_avx_horizontal.h"
+#include "rows/linear_avx/horizontal.h"
 #include "rows/row_read.h"
+
+#if !U8_ISA_AVX
+#error "rows/linear_avx is the row-read design of the AVX build; the SSE builds have rows/linear_sse"
+#endif
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 
 // The single read the frame and the replicated runs call: the transposed
 // clamp read (constant run of the clamp members) or the clamp_edge read of
@@ -334,5 +339,6 @@ U8_INLINE void horizontal_path(const ImageRecord* r, const LinearRun& run, const
   horizontal_run<L, address_mode(S)>(r, h, sv.out, services);
 }
 
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8

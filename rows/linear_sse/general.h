@@ -15,10 +15,11 @@
 // have ended the walk never returns to them.
 #pragma once
 
-#include "rows/linear_row_fallbacks.h"
+#include "rows/linear_sse/fallbacks.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // Pixels wholly outside (both indices of x, or both of y, border), as bits.
 U8_INLINE int outside_pixels(const QuadFootprints& q) {
@@ -86,5 +87,6 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   zero_groups(out, g, G);
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

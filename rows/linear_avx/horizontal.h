@@ -45,8 +45,13 @@
 #include "pixel/quad.h"
 #include "rows/row_read.h"
 
+#if !U8_ISA_AVX
+#error "rows/linear_avx is the row-read design of the AVX build; the SSE builds have rows/linear_sse"
+#endif
+
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 
 // The values of a horizontal run that the frame computes once from the
 // start (the clamped start under clamp_edge).
@@ -120,20 +125,11 @@ U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1,
 // Planar values of four pixels, one channel a vector: lanes 1 to 3 of v
 // moved down one lane, lane 0 of next entering lane 3.
 U8_INLINE Quad shift_in(const Quad& v, const Quad& next) {
-#if U8_ISA_AVX
   auto one = [](__m256 a, __m256 b) {
     const __m256 t = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
     return _mm256_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));            // a1 a2 a3 b0
   };
   return {one(v.lo, next.lo), one(v.hi, next.hi)};
-#else
-  Quad q;
-  for (int k = 0; k < 4; ++k) {
-    const F4 t = _mm_shuffle_ps(v.v[k], next.v[k], _MM_SHUFFLE(0, 0, 3, 3));
-    q.v[k] = _mm_shuffle_ps(v.v[k], t, _MM_SHUFFLE(2, 0, 2, 1));
-  }
-  return q;
-#endif
 }
 
 // ---- row values of one group -----------------------------------------------------
@@ -486,5 +482,6 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
   }
 }
 
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8

@@ -17,10 +17,11 @@
 // loads go without per-lane tests.
 #pragma once
 
-#include "rows/linear_row_general.h"
+#include "rows/linear_sse/general.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // One interior group: per pixel the split of its x with the index floor,
 // the two texels of each fixed row, every texel converted first, x blended
@@ -117,5 +118,6 @@ U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
   }
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

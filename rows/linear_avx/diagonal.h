@@ -33,10 +33,11 @@
 // edge groups of the same run carry the four-pixel read's bits.
 #pragma once
 
-#include "rows/linear_row_avx.h"
+#include "rows/linear_avx/read.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 namespace diagonal {
 
 // Whether no group's columns and rows wrap: |c| + |d| (4G + 4) + 1 < 2^31
@@ -172,5 +173,6 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
   }
 }
 
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8

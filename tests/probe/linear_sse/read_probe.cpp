@@ -1,16 +1,15 @@
-// The unnormalized linear row reads of the SSE builds with their horizontal
-// and sloped runs replaced by recorders: a run those paths would take is
-// stored as the run values the set-up handed over (every group the same
-// 16 floats, see RunRecord), every other run is computed by the real
-// set-up, zero-step run, general and fixed-row paths. Compiled once per
-// build with that build's flags, outside the library.
-#include "rows/linear_row_read.h"
+// The row reads of the SSE design with their horizontal and sloped runs
+// replaced by recorders: a run those paths would take is stored as the run
+// values the set-up handed over (every group the same 16 floats, see
+// record), every other run is computed by the real set-up, zero-step run,
+// general and fixed-row paths.
+#include "rows/linear_sse/read.h"
 #include "tests/probe/row_probe_entries.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
+using namespace u8::U8_NS::linear_sse;
 
-#if !U8_ISA_AVX
 namespace {
 
 // Floats 0..15 of every group: path (1 forward, 2 backward, 3 sloped), wx,
@@ -44,4 +43,3 @@ int32_t probe(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step
 
 U8_ROW_PROBE_ENTRIES(u8_linear_row_probe_clamp, 17, probe)
 U8_ROW_PROBE_ENTRIES(u8_linear_row_probe_clamp_edge, 18, probe)
-#endif

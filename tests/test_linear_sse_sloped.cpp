@@ -178,7 +178,7 @@ void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCa
   }
 }
 
-class SlopedRuns : public ::testing::Test {
+class LinearSseSloped : public ::testing::Test {
  protected:
   void SetUp() override {
     for (Build b : kSseBuilds) HOST_REQUIRE_BUILD(b);
@@ -222,7 +222,7 @@ std::string cut_string(const std::vector<SlopedGroup>& cut) {
 
 // The model cuts the stated examples as stated, and every build computes
 // them as the model does.
-TEST_F(SlopedRuns, StatedCutsOfTheSignCases) {
+TEST_F(LinearSseSloped, StatedCutsOfTheSignCases) {
   for (const CutCase& k : kCutCases) {
     const host::Image img(k.w, k.h);
     SlopedCall c{17, k.n, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
@@ -242,7 +242,7 @@ TEST_F(SlopedRuns, StatedCutsOfTheSignCases) {
 // bytes 1 and 3 and wx = 0.5 that is exactly 2 x inv255, where scaling each
 // texel first would give the next larger float. Single-texel form: byte
 // 255 gives exactly 1.0.
-TEST_F(SlopedRuns, InteriorBlendsBytesThenScalesOnce) {
+TEST_F(LinearSseSloped, InteriorBlendsBytesThenScalesOnce) {
   host::Image img(32, 32);
   // Every pixel of the run (12, all interior) at start x, y = 1.5 (row 1
   // and on, on the centres), step (2, 1), holds `want` in every channel.
@@ -288,7 +288,7 @@ const FootprintCase kFootprintCases[] = {
     {"vertical run down the last column pair", {7.0f, 0.5f}, {0, 1}, 8, "II"},
 };
 
-TEST_F(SlopedRuns, InteriorLoadsOnlyTheFootprint) {
+TEST_F(LinearSseSloped, InteriorLoadsOnlyTheFootprint) {
   for (host::Placement p : {host::Placement::FlushRight, host::Placement::RowPerPage}) {
     const host::Image img(8, 8, 1, p);
     for (const FootprintCase& k : kFootprintCases) {
@@ -304,7 +304,7 @@ TEST_F(SlopedRuns, InteriorLoadsOnlyTheFootprint) {
 // left, or one row per page; runs of every sign case with small and large
 // steps, starts on and off the texel centres, around and across the image,
 // negative first indices, counts that leave pixels past the run.
-TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
+TEST_F(LinearSseSloped, RandomRunsMatchTheModelOnGuardedImages) {
   std::mt19937 rng(20261226);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const host::Placement placements[] = {host::Placement::FlushRight, host::Placement::FlushLeft,
@@ -358,7 +358,7 @@ TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
 // scales by the block in both builds; the single-texel form by the block
 // in the SSE2 build and by its own 1/255 in the SSE4.1 build. The model
 // takes the block's value where the rules do.
-TEST_F(SlopedRuns, ByteScaleFromTheHostBlockWhereStated) {
+TEST_F(LinearSseSloped, ByteScaleFromTheHostBlockWhereStated) {
   alignas(64) static uint8_t block[1024];
   const uint8_t* host_block = host::read_constants();
   std::memcpy(block, host_block - 512, 1024);
@@ -381,7 +381,7 @@ TEST_F(SlopedRuns, ByteScaleFromTheHostBlockWhereStated) {
 // group tests would wrap in 32 bits and take a group whose footprints lie
 // far outside the image for an interior one. Nothing outside the image is
 // loaded, and the groups are the edge and zero groups of exact arithmetic.
-TEST_F(SlopedRuns, HugeStepsLoadNothingOutsideTheImage) {
+TEST_F(LinearSseSloped, HugeStepsLoadNothingOutsideTheImage) {
   const host::Image img(8, 8, 1, host::Placement::RowPerPage);
   const SlopedCall calls[] = {
       {17, 0, 8, {2.75f, 2.75f}, {0, 1073741824.0f}},

@@ -25,10 +25,11 @@
 #pragma once
 
 #include "pixel/linear.h"
-#include "rows/linear_row_fallbacks.h"
+#include "rows/linear_sse/fallbacks.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // Where a pass stops: the first group it did not take, and that group's
 // left footprint column of pixel 0.
@@ -66,13 +67,7 @@ U8_INLINE I4 word0(I4 v) { return _mm_srli_si128(_mm_slli_si128(v, 12), 12); }
 U8_INLINE Quad splat_quad(F4 v) { return quad_of(v, v, v, v); }
 
 // Quarter 0 (pixel 0, in the plain layout) replaced by v.
-U8_INLINE Quad with_quarter0(const Quad& q, F4 v) {
-#if U8_ISA_AVX
-  return {_mm256_insertf128_ps(q.lo, v, 0), q.hi};
-#else
-  return {{v, q.v[1], q.v[2], q.v[3]}};
-#endif
-}
+U8_INLINE Quad with_quarter0(const Quad& q, F4 v) { return {{v, q.v[1], q.v[2], q.v[3]}}; }
 
 }  // namespace hrow
 
@@ -422,5 +417,6 @@ struct HorizontalRun {
   }
 };
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -1,4 +1,4 @@
-// The arguments of the horizontal interior-segment probe (probe/horizontal_probe.cpp),
+// The arguments of the horizontal interior-segment probe (probe/linear_sse/horizontal_segment_probe.cpp),
 // shared by the probe and the tests that call it: plain data, no library types.
 #pragma once
 

@@ -21,8 +21,13 @@
 #include "quad2d/read4.h"
 #include "rows/row_read.h"
 
+#if U8_ISA_AVX
+#error "rows/linear_sse is the row-read design of the SSE builds; the AVX build has rows/linear_avx"
+#endif
+
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // -v: v with its sign bit flipped (exact, NaN payload kept).
 U8_INLINE F4 negate(F4 v) { return _mm_xor_ps(v, bits_f(0x80000000u)); }
@@ -120,5 +125,6 @@ U8_INLINE Quad replicated_pixel(F4 p) {
   return per_pixel<L == Layout::Pixel ? Layout::Planar : Layout::Pixel>(p);
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8
