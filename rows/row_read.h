@@ -24,17 +24,30 @@ namespace U8_NS {
 // channel planes (16 bytes a group in each). Every store is an aligned
 // 16-byte store; the last group is stored whole, up to three pixels past
 // the run, which is why the caller's output holds 4 * groups pixels.
+//
+// The group loops store group after group (store_next); the paths that
+// visit groups in an order of their own, or come back to a group they
+// stored (the two-pass blends), go by group index (store, load), counted
+// from the output's first group.
 template <Layout L>
 struct RowOutput;
 
 template <>
 struct RowOutput<Layout::Pixel> {
   float* pixels;
-  U8_INLINE void store(const Quad& q) {
-    store_f(pixels, quarter<0>(q));
-    store_f(pixels + 4, quarter<1>(q));
-    store_f(pixels + 8, quarter<2>(q));
-    store_f(pixels + 12, quarter<3>(q));
+  U8_INLINE void store(uint64_t g, const Quad& q) const {
+    float* p = pixels + 16 * g;
+    store_f(p, quarter<0>(q));
+    store_f(p + 4, quarter<1>(q));
+    store_f(p + 8, quarter<2>(q));
+    store_f(p + 12, quarter<3>(q));
+  }
+  U8_INLINE Quad load(uint64_t g) const {
+    const float* p = pixels + 16 * g;
+    return quad_of(load_f(p), load_f(p + 4), load_f(p + 8), load_f(p + 12));
+  }
+  U8_INLINE void store_next(const Quad& q) {
+    store(0, q);
     pixels += 16;
   }
 };
@@ -42,11 +55,17 @@ struct RowOutput<Layout::Pixel> {
 template <>
 struct RowOutput<Layout::Planar> {
   float *r, *g, *b, *a;
-  U8_INLINE void store(const Quad& q) {
-    store_f(r, quarter<0>(q));
-    store_f(g, quarter<1>(q));
-    store_f(b, quarter<2>(q));
-    store_f(a, quarter<3>(q));
+  U8_INLINE void store(uint64_t k, const Quad& q) const {
+    store_f(r + 4 * k, quarter<0>(q));
+    store_f(g + 4 * k, quarter<1>(q));
+    store_f(b + 4 * k, quarter<2>(q));
+    store_f(a + 4 * k, quarter<3>(q));
+  }
+  U8_INLINE Quad load(uint64_t k) const {
+    return quad_of(load_f(r + 4 * k), load_f(g + 4 * k), load_f(b + 4 * k), load_f(a + 4 * k));
+  }
+  U8_INLINE void store_next(const Quad& q) {
+    store(0, q);
     r += 4;
     g += 4;
     b += 4;
@@ -74,7 +93,7 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
   const F4 dx = broadcast<0>(step), dy = broadcast<1>(step);
   F4 k = to_float(add_i(splat_i(n), read_const_i(r, rc::laneIndex)));
   for (uint64_t g = 0; g < groups; ++g) {
-    out.store(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
+    out.store_next(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
     // readConstants is fetched from the record again after every group:
     // the stores above may alias it as far as the compiler knows, and the
     // callers are promised this reload.

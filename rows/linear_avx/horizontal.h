@@ -65,73 +65,6 @@ struct AvxHorizontalRun {
   F4 wx, wy;             // the run's weights, in every lane
 };
 
-// Column arithmetic is 32-bit two's complement: it wraps, never traps.
-U8_INLINE int32_t add_wrap(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-U8_INLINE int32_t mul_wrap(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-// The output by group index: the passes write a group, and the second pass
-// reads it back.
-template <Layout L>
-struct RunGroups;
-
-template <>
-struct RunGroups<Layout::Pixel> {
-  float* pixels;
-  U8_INLINE void store(uint64_t g, const Quad& q) const {
-    float* p = pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
-  }
-  U8_INLINE Quad load(uint64_t g) const {
-    const float* p = pixels + 16 * g;
-    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
-  }
-};
-
-template <>
-struct RunGroups<Layout::Planar> {
-  float *r, *g, *b, *a;
-  U8_INLINE void store(uint64_t k, const Quad& q) const {
-    store_f(r + 4 * k, quarter<0>(q));
-    store_f(g + 4 * k, quarter<1>(q));
-    store_f(b + 4 * k, quarter<2>(q));
-    store_f(a + 4 * k, quarter<3>(q));
-  }
-  U8_INLINE Quad load(uint64_t k) const {
-    return quad_of(_mm_load_ps(r + 4 * k), _mm_load_ps(g + 4 * k), _mm_load_ps(b + 4 * k), _mm_load_ps(a + 4 * k));
-  }
-};
-
-template <Layout L>
-U8_INLINE RunGroups<L> run_groups(const RowOutput<L>& out) {
-  if constexpr (L == Layout::Pixel) return {out.pixels};
-  else return {out.r, out.g, out.b, out.a};
-}
-
-// ---- lane moves ---------------------------------------------------------------
-// Words i0, i1 of a and i2, i3 of b, in that order.
-template <int I0, int I1, int I2, int I3>
-U8_INLINE I4 pick_words(I4 a, I4 b) {
-  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(I3, I2, I1, I0)));
-}
-U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
-
-// Planar values of four pixels, one channel a vector: lanes 1 to 3 of v
-// moved down one lane, lane 0 of next entering lane 3.
-U8_INLINE Quad shift_in(const Quad& v, const Quad& next) {
-  auto one = [](__m256 a, __m256 b) {
-    const __m256 t = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
-    return _mm256_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));            // a1 a2 a3 b0
-  };
-  return {one(v.lo, next.lo), one(v.hi, next.hi)};
-}
-
 // ---- row values of one group -----------------------------------------------------
 enum class RowKind { Single1, Single2, SingleN, Window, Pair2, PairN };
 
@@ -146,7 +79,7 @@ struct RowBlend {
   QuadDecoder<L> d;  // bytes to values with the built-in 1/255
   F4 inv255;         // the host's, for the blends on byte values
   Quad wx;
-  U8_INLINE RowBlend(const ImageRecord* r, F4 w) : d(r), inv255(read_const(r, rc::inv255)), wx(quad_of(w, w, w, w)) {}
+  U8_INLINE RowBlend(const ImageRecord* r, F4 w) : d(r), inv255(read_const(r, rc::inv255)), wx(splat_quad(w)) {}
 
   // Left and right texel words of the four pixels, blended on the byte
   // values and scaled once.
@@ -197,12 +130,12 @@ U8_INLINE Quad row_value(const RowBlend<L>& rb, const uint8_t* p, int64_t pixel)
 // it; the second reads the stored top value o back and stores o + (v - o) wy.
 template <Layout L>
 struct TopRow {
-  RunGroups<L> out;
+  RowOutput<L> out;
   U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, v); }
 };
 template <Layout L>
 struct BottomRow {
-  RunGroups<L> out;
+  RowOutput<L> out;
   Quad wy;
   U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, lerp(out.load(g), v, wy)); }
 };
@@ -213,10 +146,10 @@ struct BottomRow {
 template <RowKind K, bool Neg, Layout L, class Covers, class Sink>
 U8_INLINE uint64_t kind_pass(const RowBlend<L>& rb, uint64_t g, uint64_t groups, int32_t c, int32_t dx,
                              const uint8_t* p, Covers&& covers, const Sink& sink) {
-  const int64_t pixel = static_cast<int64_t>(mul_wrap(4, dx));
-  const int64_t group = static_cast<int64_t>(mul_wrap(16, dx));
-  const int32_t step = mul_wrap(4, dx);
-  for (; g < groups && covers(c); ++g, c = add_wrap(c, step), p += group) sink.put(g, row_value<K, Neg>(rb, p, pixel));
+  const int64_t pixel = static_cast<int64_t>(wrap_mul(4, dx));
+  const int64_t group = static_cast<int64_t>(wrap_mul(16, dx));
+  const int32_t step = wrap_mul(4, dx);
+  for (; g < groups && covers(c); ++g, c = wrap_add(c, step), p += group) sink.put(g, row_value<K, Neg>(rb, p, pixel));
   return g;
 }
 
@@ -235,12 +168,12 @@ U8_INLINE uint64_t window_pass_plain_up(const RowBlend<Layout::Pixel>& rb, uint6
     carry = quarter<3>(right);
     return lerp(left, right, rb.wx);
   };
-  for (; g + 2 <= groups && add_wrap(c, 8) < w; g += 2, c = add_wrap(c, 8), p += 32) {
+  for (; g + 2 <= groups && wrap_add(c, 8) < w; g += 2, c = wrap_add(c, 8), p += 32) {
     const I4 a = load_span(p + 4), b = load_span_halves(p + 20);
     sink.put(g, group(a));
     sink.put(g + 1, group(b));
   }
-  if (g < groups && add_wrap(c, 4) < w) sink.put(g++, group(load_span(p + 4)));
+  if (g < groups && wrap_add(c, 4) < w) sink.put(g++, group(load_span(p + 4)));
   return g;
 }
 
@@ -261,7 +194,7 @@ U8_INLINE uint64_t window_pass_plain_down(const RowBlend<Layout::Pixel>& rb, uin
     carry = quarter<0>(t);
     return lerp(left, right, rb.wx);
   };
-  for (; g + 2 <= groups && add_wrap(c, -7) >= 0; g += 2, c = add_wrap(c, -8), p -= 32) {
+  for (; g + 2 <= groups && wrap_add(c, -7) >= 0; g += 2, c = wrap_add(c, -8), p -= 32) {
     const I4 a = load_span(p - 12), b = load_span_halves(p - 28);
     sink.put(g, group(a));
     sink.put(g + 1, group(b));
@@ -284,21 +217,21 @@ U8_INLINE uint64_t window_pass_planar_up(const RowBlend<Layout::Planar>& rb, uin
                                          int32_t c, int32_t w, const uint8_t* p, const Quad& beyond,
                                          const Sink& sink) {
   Quad cur = rb.d.decode(load_span(p));
-  auto blend = [&](const Quad& left, const Quad& next) { return lerp(left, shift_in(left, next), rb.wx); };
+  auto blend = [&](const Quad& left, const Quad& next) { return lerp(left, shift_in_high(left, next), rb.wx); };
   auto last = [&](int32_t col, const uint8_t* q) { return col < w ? rb.d.decode(load_word(q)) : beyond; };
-  for (; g + 3 <= groups && add_wrap(c, 11) < w; g += 2, c = add_wrap(c, 8), p += 32) {
+  for (; g + 3 <= groups && wrap_add(c, 11) < w; g += 2, c = wrap_add(c, 8), p += 32) {
     const Quad n1 = rb.d.decode(load_span(p + 16)), n2 = rb.d.decode(load_span(p + 32));
     sink.put(g, blend(cur, n1));
     sink.put(g + 1, blend(n1, n2));
     cur = n2;
   }
-  if (g + 2 <= groups && add_wrap(c, 8) <= w) {
+  if (g + 2 <= groups && wrap_add(c, 8) <= w) {
     const Quad n1 = rb.d.decode(load_span(p + 16));
     sink.put(g, blend(cur, n1));
-    sink.put(g + 1, blend(n1, last(add_wrap(c, 8), p + 32)));
+    sink.put(g + 1, blend(n1, last(wrap_add(c, 8), p + 32)));
     return g + 2;
   }
-  sink.put(g, blend(cur, last(add_wrap(c, 4), p + 16)));
+  sink.put(g, blend(cur, last(wrap_add(c, 4), p + 16)));
   return g + 1;
 }
 
@@ -311,20 +244,20 @@ U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, u
                                            int32_t c, const uint8_t* p, const Quad& beyond, const Sink& sink) {
   Quad cur = rb.d.decode(reverse_words(load_span_halves(p - 8)));
   auto four = [&](const uint8_t* q) { return rb.d.decode(reverse_words(load_span_halves(q))); };  // q: lowest column
-  auto blend = [&](const Quad& right, const Quad& next) { return lerp(shift_in(right, next), right, rb.wx); };
-  for (; g + 3 <= groups && add_wrap(c, -10) >= 0; g += 2, c = add_wrap(c, -8), p -= 32) {
+  auto blend = [&](const Quad& right, const Quad& next) { return lerp(shift_in_high(right, next), right, rb.wx); };
+  for (; g + 3 <= groups && wrap_add(c, -10) >= 0; g += 2, c = wrap_add(c, -8), p -= 32) {
     const Quad n1 = four(p - 24), n2 = four(p - 40);
     sink.put(g, blend(cur, n1));
     sink.put(g + 1, blend(n1, n2));
     cur = n2;
   }
-  if (g + 2 <= groups && add_wrap(c, -7) >= 0) {
+  if (g + 2 <= groups && wrap_add(c, -7) >= 0) {
     const Quad n1 = four(p - 24);
     sink.put(g, blend(cur, n1));
     sink.put(g + 1, blend(n1, rb.d.decode(load_word(p - 28))));
     return g + 2;
   }
-  sink.put(g, blend(cur, add_wrap(c, -3) >= 0 ? rb.d.decode(load_word(p - 12)) : beyond));
+  sink.put(g, blend(cur, wrap_add(c, -3) >= 0 ? rb.d.decode(load_word(p - 12)) : beyond));
   return g + 1;
 }
 
@@ -348,7 +281,7 @@ U8_INLINE bool columns_exact(const AvxHorizontalRun& run) {
 // edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
 // replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
 template <Layout L, int A, class Groups>
-U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run, RunGroups<L> out, Groups&& services) {
+U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run, RowOutput<L> out, Groups&& services) {
   static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
   const uint64_t groups = run.groups;
   if (!columns_exact(run)) {
@@ -359,14 +292,14 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
   }
   const int32_t dx = run.dx;
   const bool neg = dx < 0;
-  const int32_t w = add_wrap(r->maxIndex[0], 1);
+  const int32_t w = wrap_add(r->maxIndex[0], 1);
   const int32_t e = run.x_single ? 0 : 1;
-  const int32_t step = mul_wrap(4, dx);
+  const int32_t step = wrap_mul(4, dx);
   // Pixel 3's left column from pixel 0's: the group's last column (dx > 0,
   // plus e) or its left column (dx < 0). Pixel 0's right column is c + e.
-  const int32_t three = mul_wrap(3, dx);
-  auto far_col = [&](int32_t c) { return add_wrap(add_wrap(c, three), neg ? 0 : e); };
-  auto near_col = [&](int32_t c) { return neg ? add_wrap(c, e) : c; };
+  const int32_t three = wrap_mul(3, dx);
+  auto far_col = [&](int32_t c) { return wrap_add(wrap_add(c, three), neg ? 0 : e); };
+  auto near_col = [&](int32_t c) { return neg ? wrap_add(c, e) : c; };
   // Beyond the edge the run enters through; across it; inside the far edge.
   auto leading = [&](int32_t c) { return neg ? far_col(c) >= w : far_col(c) < 0; };
   auto entering = [&](int32_t c) { return neg ? near_col(c) >= w : near_col(c) < 0; };
@@ -375,7 +308,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
 
   uint64_t g = 0;
   int32_t c = run.c0;
-  for (; g < groups && leading(c); ++g, c = add_wrap(c, step)) {
+  for (; g < groups && leading(c); ++g, c = wrap_add(c, step)) {
     if constexpr (A == kClamp) services.zero(g);
   }
   if constexpr (A == kClampEdge) {
@@ -384,7 +317,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
   if (g < groups && entering(c)) {
     services.edge(g);
     ++g;
-    c = add_wrap(c, step);
+    c = wrap_add(c, step);
   }
 
   uint64_t end = g;
@@ -419,7 +352,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
             // The column just beyond the edge: 0, or the edge texel.
             Quad beyond = opaque_zero_quad();
             if constexpr (A == kClampEdge)
-              beyond = rb.d.decode(load_word(texel_address(r, neg ? 0 : add_wrap(w, -1), row)));
+              beyond = rb.d.decode(load_word(texel_address(r, neg ? 0 : wrap_add(w, -1), row)));
             if (neg) return window_pass_planar_down(rb, g, groups, c, p, beyond, sink);
             return window_pass_planar_up(rb, g, groups, c, w, p, beyond, sink);
           }
@@ -449,7 +382,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
       auto zero_reach = [&](int32_t col) { return neg ? far_col(col) >= -2 : far_col(col) <= w; };
       const Quad zero = opaque_zero_quad();
       uint64_t k = g;
-      for (int32_t col = c; k < groups && zero_reach(col); ++k, col = add_wrap(col, step)) out.store(k, zero);
+      for (int32_t col = c; k < groups && zero_reach(col); ++k, col = wrap_add(col, step)) out.store(k, zero);
       first = k;
     }
     end = first;
@@ -460,14 +393,14 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
       } else {
         // A bottom row outside under clamp: o + (0 - o) wy as o - wy o.
         uint64_t k = g;
-        for (int32_t col = c; k < groups && fits(col); ++k, col = add_wrap(col, step)) {
+        for (int32_t col = c; k < groups && fits(col); ++k, col = wrap_add(col, step)) {
           const Quad o = out.load(k);
           out.store(k, sub(o, mul(wy, o)));
         }
         end = k;
       }
     }
-    c = add_wrap(c, mul_wrap(step, static_cast<int32_t>(end - g)));
+    c = wrap_add(c, wrap_mul(step, static_cast<int32_t>(end - g)));
   }
 
   g = end;

@@ -44,7 +44,6 @@ using SingleRead = F4 (*)(const ImageRecord*, F4);
 constexpr uint32_t kTwoPow30Bits = 0x4E800000u;    // clamp_edge start bound
 constexpr uint32_t kTwoPowM23Bits = 0x34000000u;   // the fraction bound's slope
 constexpr uint32_t kMinusHalfBits = 0xBF000000u;   // the loops' own -0.5
-constexpr uint32_t kSignBit = 0x80000000u;
 
 // The values of a run, computed once by the frame from the start (the
 // clamped start under clamp_edge) and the step; every path takes them as
@@ -75,7 +74,7 @@ U8_INLINE bool linear_run(const ImageRecord* r, int32_t n, uint64_t count, F4 st
   run.n = n;
   run.count = count;
   run.groups = (count + 3) >> 2;
-  run.last = add_wrap(n, add_wrap(static_cast<int32_t>(static_cast<uint32_t>(count)), -1));
+  run.last = wrap_add(n, wrap_add(static_cast<int32_t>(static_cast<uint32_t>(count)), -1));
   const F4 half = read_const(r, rc::halfTexel);
   if constexpr (!kEdge) {
     // On a lane where first and last lie beyond the same edge no pixel's
@@ -83,8 +82,8 @@ U8_INLINE bool linear_run(const ImageRecord* r, int32_t n, uint64_t count, F4 st
     // `first` is NaN, and a NaN `last` fails both comparisons.
     const F4 first = add_first(mul(to_float(splat_i(n)), step), start);
     const F4 lastp = add_first(mul(to_float(splat_i(run.last)), step), start);
-    const F4 hi = _mm_max_ps(first, lastp), lo = _mm_min_ps(first, lastp);
-    const F4 fires = or_f(cmp_le(hi, _mm_xor_ps(half, bits_f(kSignBit))), cmp_le(load_size(r), sub(lo, half)));
+    const F4 hi = max_b(first, lastp), lo = min_b(first, lastp);
+    const F4 fires = or_f(cmp_le(hi, negate(half)), cmp_le(load_size(r), sub(lo, half)));
     if (movemask(fires)) return false;
   } else {
     // The bound wins on NaN: a NaN or +infinite start lane becomes 2^30.
@@ -127,10 +126,10 @@ U8_INLINE bool linear_run(const ImageRecord* r, int32_t n, uint64_t count, F4 st
   run.wy = lane<1>(w);
   run.centre_x = run.i0x == run.i1x;
   run.centre_y = run.i0y == run.i1y;
-  run.c0 = add_wrap(mul_wrap(run.idx, n), run.i0x);
-  run.r0 = add_wrap(mul_wrap(run.idy, n), run.i0y);
-  run.width = add_wrap(r->maxIndex[0], 1);
-  run.height = add_wrap(r->maxIndex[1], 1);
+  run.c0 = wrap_add(wrap_mul(run.idx, n), run.i0x);
+  run.r0 = wrap_add(wrap_mul(run.idy, n), run.i0y);
+  run.width = wrap_add(r->maxIndex[0], 1);
+  run.height = wrap_add(r->maxIndex[1], 1);
   run.sign_case = (run.idx < 0 ? 1 : 0) + (run.idy < 0 ? 2 : 0);
   return true;
 }
@@ -142,12 +141,12 @@ template <int S, Layout L>
 struct LinearRowServices {
   const ImageRecord* r;
   const LinearRun& run;
-  RunGroups<L> out;
+  RowOutput<L> out;
   SingleRead single;
 
   // Pixel indices of group g recomputed from integers: float(n + 4g + j).
   U8_INLINE F4 group_k(uint64_t g) const {
-    return to_float(add_i(splat_i(add_wrap(run.n, static_cast<int32_t>(4 * g))), read_const_i(r, rc::laneIndex)));
+    return to_float(add_i(splat_i(wrap_add(run.n, static_cast<int32_t>(4 * g))), read_const_i(r, rc::laneIndex)));
   }
   // Edge group at the coordinates the caller formed.
   U8_INLINE void edge_at(uint64_t g, F4 x, F4 y) const { out.store(g, Read4_2d<S, L>::read(r, x, y)); }
@@ -163,14 +162,14 @@ struct LinearRowServices {
   // One pixel P stored into every pixel of groups a .. b-1.
   U8_INLINE void fill(uint64_t a, uint64_t b, F4 p) const {
     Quad q;
-    if constexpr (L == Layout::Pixel) q = quad_of(p, p, p, p);
+    if constexpr (L == Layout::Pixel) q = splat_quad(p);
     else q = quad_of(broadcast<0>(p), broadcast<1>(p), broadcast<2>(p), broadcast<3>(p));
     for (uint64_t g = a; g < b; ++g) out.store(g, q);
   }
   // Replicated run: the single read at pixel 4a's x (k = float(n + 4a)),
   // y and lanes 2, 3 from s.
   U8_INLINE void replicate(uint64_t a, uint64_t b) const {
-    const F4 k = to_float(splat_i(add_wrap(run.n, static_cast<int32_t>(4 * a))));
+    const F4 k = to_float(splat_i(wrap_add(run.n, static_cast<int32_t>(4 * a))));
     const F4 x = add_first(splat(run.x0), mul(splat(run.dx), k));
     const F4 c = _mm_move_ss(run.start, x);  // lane 0 from x
     fill(a, b, single(r, c));
@@ -251,7 +250,7 @@ U8_INLINE bool fixed_row_pair(const ImageRecord* r, const LinearRun& run, const 
   if (!run.zero_y || run.i0y < 0 || run.i1y > r->maxIndex[1]) return false;
   const uint8_t* top = texel_address(r, 0, run.r0);
   const uint8_t* bottom = top + r->rowPitch;
-  const F4 half = read_const(r, rc::halfTexel), minus_half = _mm_xor_ps(half, bits_f(kSignBit));
+  const F4 half = read_const(r, rc::halfTexel), minus_half = negate(half);
   const F4 size_x = broadcast<0>(load_size(r));
   const F4 max_x = splat(float_at_most(r->maxIndex[0]));
   const F4 x0 = splat(run.x0), dx = splat(run.dx), y = splat(run.y0);
@@ -309,7 +308,7 @@ U8_INLINE int32_t linear_row_read_avx(const ImageRecord* r, int32_t n, uint64_t 
                                       RowOutput<L> out, SingleRead single) {
   LinearRun run;
   const bool inside = linear_run<S>(r, n, count, start, step, run);
-  const LinearRowServices<S, L> sv{r, run, run_groups(out), single};
+  const LinearRowServices<S, L> sv{r, run, out, single};
   if (!inside) {
     for (uint64_t g = 0; g < run.groups; ++g) sv.zero(g);
     return 0;

@@ -66,7 +66,7 @@ U8_INLINE FixedRowTests fixed_row_tests(const ImageRecord* r, F4 x) {
   // counts as an edge pixel, beyond both far edges: its group goes to the
   // four-pixel read, which gives NaN coordinates their meaning, and never
   // to the interior loads.
-  const int below_half = movemask(_mm_cmpnge_ps(x, half)), beyond_last = movemask(_mm_cmpnle_ps(u, last));
+  const int below_half = movemask(cmp_nge(x, half)), beyond_last = movemask(cmp_nle(u, last));
   return {movemask(cmp_le(x, negate(half))), movemask(cmp_le(broadcast<0>(load_size(r)), u)),
           below_half | beyond_last, beyond_last, below_half};
 }
@@ -107,7 +107,7 @@ U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
   }
   if (g < G) {
     do {
-      store_group(out, g, fixed_row_group<L>(run, top, x));
+      out.store(g, fixed_row_group<L>(run, top, x));
       next();
     } while (g < G && !(forward ? t.far_forward : t.far_backward));
   }

@@ -49,7 +49,7 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   };
   if constexpr (address_mode(S) == kClampEdge) {
     while (g < G) {
-      store_group(out, g, general_group<L>(r, footprints(), false));
+      out.store(g, general_group<L>(r, footprints(), false));
       next();
     }
     return;
@@ -65,21 +65,21 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   }
   // Leading border groups.
   while (any_border_texel(q)) {
-    store_group(out, g, general_group<L>(r, q, true));
+    out.store(g, general_group<L>(r, q, true));
     next();
     if (g >= G) return;
     q = footprints();
   }
   // Clean groups.
   while (!any_border_texel(q)) {
-    store_group(out, g, general_group<L>(r, q, false));
+    out.store(g, general_group<L>(r, q, false));
     next();
     if (g >= G) return;
     q = footprints();
   }
   // Trailing border groups, then trailing zeros.
   while (outside_pixels(q) != 0xF) {
-    store_group(out, g, general_group<L>(r, q, true));
+    out.store(g, general_group<L>(r, q, true));
     next();
     if (g >= G) return;
     q = footprints();

@@ -29,9 +29,6 @@ namespace u8 {
 namespace U8_NS {
 namespace linear_sse {
 
-// -v: v with its sign bit flipped (exact, NaN payload kept).
-U8_INLINE F4 negate(F4 v) { return _mm_xor_ps(v, bits_f(0x80000000u)); }
-
 struct LinearRun {
   const ImageRecord* record;
   int32_t n;      // the first pixel index
@@ -83,39 +80,6 @@ U8_INLINE F4 group_k_next(const LinearRun& run, F4 k) { return add(k, read_const
 // x = dx * k + x0 and y = dy * k + y0: the product rounded, then the sum.
 U8_INLINE F4 group_x(const LinearRun& run, F4 k) { return row_position(run.x0(), run.dx(), k); }
 U8_INLINE F4 group_y(const LinearRun& run, F4 k) { return row_position(run.y0(), run.dy(), k); }
-
-// ---- where group g goes ------------------------------------------------------
-// The paths visit groups in their own order (the two-pass loops come back
-// to groups they stored), so positions are taken from the output's first
-// group, which the caller's RowOutput holds as passed.
-template <Layout L>
-U8_INLINE void store_group(const RowOutput<L>& out, uint64_t g, const Quad& q) {
-  if constexpr (L == Layout::Pixel) {
-    float* p = out.pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
-  } else {
-    store_f(out.r + 4 * g, quarter<0>(q));
-    store_f(out.g + 4 * g, quarter<1>(q));
-    store_f(out.b + 4 * g, quarter<2>(q));
-    store_f(out.a + 4 * g, quarter<3>(q));
-  }
-}
-
-// Group g as stored, read back (the bottom pass of a two-pass blend reads
-// what the top pass stored there).
-template <Layout L>
-U8_INLINE Quad load_group(const RowOutput<L>& out, uint64_t g) {
-  if constexpr (L == Layout::Pixel) {
-    const float* p = out.pixels + 16 * g;
-    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
-  } else {
-    return quad_of(_mm_load_ps(out.r + 4 * g), _mm_load_ps(out.g + 4 * g), _mm_load_ps(out.b + 4 * g),
-                   _mm_load_ps(out.a + 4 * g));
-  }
-}
 
 // One RGBA pixel p in every pixel of a group: spread as per_pixel spreads
 // a per-pixel value in the other layout (planes: channel c in every lane of

@@ -100,10 +100,7 @@ U8_INLINE GroupWords group_words(const PixelWalk& walk, uint64_t pixel, int64_t 
   const uint8_t* p3 = walk.at(pixel + 3, row_offset);
   if constexpr (Pair) {
     // One 8-byte load per pixel: left texel in word 0, right in word 1.
-    const I4 a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p0)),
-                                    _mm_loadl_epi64(reinterpret_cast<const I4*>(p1)));
-    const I4 b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p2)),
-                                    _mm_loadl_epi64(reinterpret_cast<const I4*>(p3)));
+    const I4 a = load_pairs(p0, p1), b = load_pairs(p2, p3);
     return {even_words(a, b), odd_words(a, b)};
   } else {
     return {join_words(load_word(p0), load_word(p1), load_word(p2), load_word(p3)), zero_i()};
@@ -145,7 +142,7 @@ U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>
   uint64_t g = g0;
   uint64_t pixel = 0;  // pixels walked from group g0
   for (;;) {
-    store_group(out, g, group_row<L, Pair>(r, group_words<Pair>(walk, pixel, 0), wx));
+    out.store(g, group_row<L, Pair>(r, group_words<Pair>(walk, pixel, 0), wx));
     ++g;
     pixel += 4;
     c += t.group_dx;
@@ -158,7 +155,7 @@ U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>
   pixel = 0;
   for (uint64_t h = g0; h < g; ++h, pixel += 4) {
     const Quad bottom = group_row<L, Pair>(r, group_words<Pair>(walk, pixel, pitch), wx);
-    store_group(out, h, lerp(load_group(out, h), bottom, wy));
+    out.store(h, lerp(out.load(h), bottom, wy));
   }
   return g;
 }

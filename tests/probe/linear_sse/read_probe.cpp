@@ -21,7 +21,7 @@ void record(int path, const LinearRun& run, const RowOutput<L>& out) {
   const F4 b = _mm_setr_ps(float(run.r0), float(run.W), float(run.H), float(run.sign_case));
   const F4 c = _mm_setr_ps(float(run.x_centre), float(run.y_centre), float(run.int_dx), float(run.int_dy));
   const F4 d = _mm_setr_ps(float(lane<0>(run.i1)), float(run.r1()), lane<0>(run.s), lane<1>(run.s));
-  for (uint64_t g = 0; g < run.G; ++g) store_group(out, g, quad_of(a, b, c, d));
+  for (uint64_t g = 0; g < run.G; ++g) out.store(g, quad_of(a, b, c, d));
 }
 
 template <int S, Layout L>
