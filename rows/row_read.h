@@ -13,6 +13,39 @@
 // because with two NaN operands the first one's payload is the result:
 // the SSE builds add the start to the product, the AVX build the product
 // to the start.
+//
+// The unnormalized linear row reads of samplers 17 and 18 have a design of
+// their own in each kind of build: rows/linear_sse (SSE3, SSE41) and
+// rows/linear_avx (AVX10), each in a namespace of its own. Both speak of a
+// run in the same words:
+//   n, count      the first pixel index and the number of pixels;
+//   groups        (count + 3) >> 2, four pixels a group, the last one whole;
+//   last_index    n + count - 1, wrapping in 32 bits;
+//   start, step   the start (clamp_edge: after the start limit 2^30) and
+//                 the step, x in lane 0 and y in lane 1;
+//   x_constant,   the axis is constant-weight: an integral step, and a start
+//   y_constant    fraction that adding whole steps never changes, so every
+//                 pixel takes the start's weight on it;
+//   int_dx, int_dy  the steps as integers;
+//   dx_zero, dy_zero  the step is +-0.0;
+//   i0, i1        the first and second footprint index of the start per
+//                 axis (i1 = i0 on a texel centre): vectors in the SSE
+//                 design, lanes i0x, i0y, i1x, i1y in the AVX one;
+//   wx, wy        the start's weights;
+//   x_centre,     the start lies on a texel centre: one texel on that axis
+//   y_centre      for every pixel, no blend;
+//   c0, r0        pixel 0's left column and top row, int step * n + i0,
+//                 wrapping;
+//   width, height maxIndex + 1;
+//   sign_case     1 when int_dx < 0, plus 2 when int_dy < 0.
+// Each call takes one path: the whole-run border (clamp, every pixel
+// beyond one edge: zero groups), the general path (y not constant-weight),
+// the fixed-row path (y constant-weight with dy = 0, x not), a diagonal run
+// (both constant-weight, dy not 0), a horizontal run (dy = 0, int_dx not 0)
+// or the zero-step run (both steps 0). The paths hand groups they do not
+// compute to the same services: an edge group (the four-pixel read), a zero
+// group (clamp) and an edge replication (clamp_edge: one single read for a
+// stretch of groups beyond one edge).
 #pragma once
 
 #include "pixel/quad.h"

@@ -174,7 +174,7 @@ TEST(LinearAvxDiagonal, StatedRunsGroupByGroup) {
         const char* stated = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
         if (!stated) {
           EXPECT_EQ(model::linear_row_run(*img.record(), 17, run.n, run.count, run.start, run.step).path,
-                    model::RowPath::Zero)
+                    model::LinearAvxPath::WholeBorder)
               << what;
           continue;
         }

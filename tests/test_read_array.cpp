@@ -109,9 +109,9 @@ const RowRun kRuns[] = {
 
 // A run's groups as four-pixel reads through the table, 16 result words each.
 std::vector<uint32_t> expected_groups(Build b, bool transposed, int s, const ImageRecord* r,
-                                      const std::vector<model::RowGroup>& groups) {
+                                      const std::vector<model::GroupCoordinates>& groups) {
   std::vector<uint32_t> out;
-  for (const model::RowGroup& g : groups) {
+  for (const model::GroupCoordinates& g : groups) {
     alignas(32) float q[16];
     host::call_read4(b, read4_entry(b, transposed, s), r, g.x, g.y, q);
     uint32_t w[16];

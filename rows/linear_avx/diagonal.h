@@ -81,11 +81,11 @@ U8_INLINE void interior_passes(const ImageRecord* r, const LinearRun& run, const
   const F4 wx1 = splat(run.wx);
   const Quad wx = splat_quad(wx1);
   // Pixel j + 1's texels lie 4 dx + dy * rowPitch bytes after pixel j's.
-  const int64_t stride = 4 * int64_t{run.idx} + int64_t{run.idy} * r->rowPitch;
+  const int64_t stride = 4 * int64_t{run.int_dx} + int64_t{run.int_dy} * r->rowPitch;
   const int64_t group_stride = 4 * stride;
   const uint8_t* q = p;
   for (uint64_t g = g0; g < g1; ++g, q = byte_offset(q, group_stride)) out.store(g, row_values<L, Pair>(d, q, stride, wx, inv255));
-  if (run.centre_y) return;
+  if (run.y_centre) return;
   const F4 wy1 = splat(run.wy);
   const Quad wy = splat_quad(wy1);
   q = byte_offset(p, r->rowPitch);
@@ -101,9 +101,9 @@ U8_INLINE void interior_passes(const ImageRecord* r, const LinearRun& run, const
 template <int S, Layout L>
 U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
   constexpr bool kZeroGroups = address_mode(S) == kClamp;
-  const uint64_t G = run.groups;
-  const int32_t dx = run.idx, dy = run.idy;
-  const int32_t ex = run.centre_x ? 0 : 1, ey = run.centre_y ? 0 : 1;
+  const uint64_t groups = run.groups;
+  const int32_t dx = run.int_dx, dy = run.int_dy;
+  const int32_t ex = run.x_centre ? 0 : 1, ey = run.y_centre ? 0 : 1;
   const int32_t W = run.width, H = run.height;
   const bool down = dy > 0, leftward = dx < 0;
   const int32_t dx3 = wrap_mul(3, dx), dy3 = wrap_mul(3, dy);
@@ -116,8 +116,8 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
     c = wrap_add(c, dx4);
     row = wrap_add(row, dy4);
   };
-  auto edge = [&] { sv.edge(g), next(); };
-  auto zero = [&] { sv.zero(g), next(); };
+  auto edge = [&] { sv.edge_group(g), next(); };
+  auto zero = [&] { sv.zero_group(g), next(); };
 
   // Rows: the far end of the group's rows and both ends of pixel 0's.
   auto rows_beyond_entry = [&] { return down ? wrap_add(wrap_add(row, dy3), ey) < 0 : wrap_add(row, dy3) >= H; };
@@ -134,24 +134,24 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
   auto entering = [&] { return col_entering() || row_entering(); };
 
   if constexpr (kZeroGroups) {
-    while (g < G && rows_beyond_entry()) zero();
-    while (g < G && cols_beyond_entry()) zero();
+    while (g < groups && rows_beyond_entry()) zero();
+    while (g < groups && cols_beyond_entry()) zero();
     // With dx < 0 the group after an entering one is inside both entry
     // edges, so a single test covers it.
     if (leftward) {
-      if (g < G && entering()) edge();
+      if (g < groups && entering()) edge();
     } else {
-      while (g < G && entering()) edge();
+      while (g < groups && entering()) edge();
     }
   } else {
-    while (g < G && entering()) edge();
+    while (g < groups && entering()) edge();
   }
 
   // Interior: find its groups, then run both passes over them.
-  const bool fits = diagonal::axis_fits(c, dx, G - g) && diagonal::axis_fits(row, dy, G - g);
+  const bool fits = diagonal::axis_fits(c, dx, groups - g) && diagonal::axis_fits(row, dy, groups - g);
   const uint64_t g0 = g;
   const uint8_t* p = texel_address(r, c, row);  // 64-bit offsets: 4 c may exceed 2^31
-  while (fits && g < G && cols_end_inside() && rows_end_inside()) next();
+  while (fits && g < groups && cols_end_inside() && rows_end_inside()) next();
   if (g > g0) {
     if (ex) diagonal::interior_passes<L, true>(r, run, p, g0, g, sv.out);
     else diagonal::interior_passes<L, false>(r, run, p, g0, g, sv.out);
@@ -159,13 +159,13 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
 
   if constexpr (kZeroGroups) {
     if (leftward) {
-      if (g < G && (row_short_of_far() || col_short_of_far())) edge();
+      if (g < groups && (row_short_of_far() || col_short_of_far())) edge();
     } else {
-      while (g < G && (row_short_of_far() || col_short_of_far())) edge();
+      while (g < groups && (row_short_of_far() || col_short_of_far())) edge();
     }
-    while (g < G) zero();
+    while (g < groups) zero();
   } else {
-    while (g < G) edge();
+    while (g < groups) edge();
   }
 }
 

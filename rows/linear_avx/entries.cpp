@@ -10,7 +10,7 @@ using namespace u8;
 using namespace u8::U8_NS;
 using namespace u8::U8_NS::linear_avx;
 
-// The single reads of the constant run and of the replicated runs, called
+// The single reads of the zero-step run and of the replicated runs, called
 // by their symbols: the transposed clamp read, and the clamp_edge read of
 // each layout (the plain one stands in no table).
 #define U8_SINGLE_READ(name, words, layout)                                                     \
@@ -37,7 +37,7 @@ struct RowPaths {
   }
 };
 
-// The plain clamp member's constant run has the bits of the transposed
+// The plain clamp member's zero-step run has the bits of the transposed
 // clamp read at the start, which it calls.
 template <int S, Layout L>
 U8_INLINE int32_t linear_rows(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {

@@ -55,22 +55,22 @@ namespace linear_avx {
 
 // The values of a horizontal run that the frame computes once from the
 // start (the clamped start under clamp_edge).
-struct AvxHorizontalRun {
-  uint64_t groups;       // G = (count + 3) / 4
-  int32_t dx;            // the integral x step, not 0
+struct HorizontalValues {
+  uint64_t groups;       // (count + 3) >> 2
+  int32_t int_dx;        // the integral x step, not 0
   int32_t c0;            // left texel column of pixel 0: dx * n + i0.x, wrapping
   int32_t top, bottom;   // i0.y and i1.y
-  bool x_single;         // the start's x lies on a texel centre
-  bool y_single;         // the same for y
+  bool x_centre;         // the start's x lies on a texel centre
+  bool y_centre;         // the same for y
   F4 wx, wy;             // the run's weights, in every lane
 };
 
 // ---- row values of one group -----------------------------------------------------
 enum class RowKind { Single1, Single2, SingleN, Window, Pair2, PairN };
 
-U8_INLINE RowKind row_kind(int32_t dx, bool x_single) {
+U8_INLINE RowKind row_kind(int32_t dx, bool x_centre) {
   const bool one = dx == 1 || dx == -1, two = dx == 2 || dx == -2;
-  if (x_single) return one ? RowKind::Single1 : two ? RowKind::Single2 : RowKind::SingleN;
+  if (x_centre) return one ? RowKind::Single1 : two ? RowKind::Single2 : RowKind::SingleN;
   return one ? RowKind::Window : two ? RowKind::Pair2 : RowKind::PairN;
 }
 
@@ -268,32 +268,33 @@ U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, u
 // 16 |dx| < 2^31, imply it, since |c0| <= |dx| |n| + |i0.x|. Beyond them a
 // wrapped column could pass the bounds of a pass while lying far outside
 // the image; those runs are not given to the loops.
-U8_INLINE bool columns_exact(const AvxHorizontalRun& run) {
-  const uint64_t adx = static_cast<uint64_t>(run.dx < 0 ? -int64_t{run.dx} : int64_t{run.dx});
+U8_INLINE bool columns_exact(const HorizontalValues& run) {
+  const uint64_t adx = static_cast<uint64_t>(run.int_dx < 0 ? -int64_t{run.int_dx} : int64_t{run.int_dx});
   const uint64_t ac0 = static_cast<uint64_t>(run.c0 < 0 ? -int64_t{run.c0} : int64_t{run.c0});
   constexpr uint64_t k2p31 = uint64_t{1} << 31;
   if (16 * adx >= k2p31 || run.groups >= k2p31) return false;
   // adx < 2^27 and groups < 2^31: no 64-bit overflow.
-  return ac0 + adx * (4 * run.groups + 4) + (run.dx < 0 ? 16 : 1) < k2p31;
+  return ac0 + adx * (4 * run.groups + 4) + (run.int_dx < 0 ? 16 : 1) < k2p31;
 }
 
 // Groups: the services of the groups the path does not compute itself:
-// edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
-// replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
+// edge_group(g) (the four-pixel read at the group's pixels), zero_group(g)
+// (clamp) and edge_replication(a, b) (clamp_edge: one single read stored
+// into groups a .. b-1).
 template <Layout L, int A, class Groups>
-U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run, RowOutput<L> out, Groups&& services) {
+U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalValues& run, RowOutput<L> out, Groups&& services) {
   static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
   const uint64_t groups = run.groups;
   if (!columns_exact(run)) {
     // Outside the callers' limits: every group from its own coordinates,
     // by the four-pixel read, which loads only texels of the image.
-    for (uint64_t g = 0; g < groups; ++g) services.edge(g);
+    for (uint64_t g = 0; g < groups; ++g) services.edge_group(g);
     return;
   }
-  const int32_t dx = run.dx;
+  const int32_t dx = run.int_dx;
   const bool neg = dx < 0;
   const int32_t w = wrap_add(r->maxIndex[0], 1);
-  const int32_t e = run.x_single ? 0 : 1;
+  const int32_t e = run.x_centre ? 0 : 1;
   const int32_t step = wrap_mul(4, dx);
   // Pixel 3's left column from pixel 0's: the group's last column (dx > 0,
   // plus e) or its left column (dx < 0). Pixel 0's right column is c + e.
@@ -309,13 +310,13 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
   uint64_t g = 0;
   int32_t c = run.c0;
   for (; g < groups && leading(c); ++g, c = wrap_add(c, step)) {
-    if constexpr (A == kClamp) services.zero(g);
+    if constexpr (A == kClamp) services.zero_group(g);
   }
   if constexpr (A == kClampEdge) {
-    if (g > 0) services.replicate(0, g);
+    if (g > 0) services.edge_replication(0, g);
   }
   if (g < groups && entering(c)) {
-    services.edge(g);
+    services.edge_group(g);
     ++g;
     c = wrap_add(c, step);
   }
@@ -326,7 +327,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
     // the last row or below samples that row alone.
     const int32_t max_y = r->maxIndex[1];
     int32_t top = run.top, bottom = run.bottom;
-    bool two_rows = !run.y_single;
+    bool two_rows = !run.y_centre;
     if constexpr (A == kClampEdge) {
       if (top < 0) {
         top = 0;
@@ -338,7 +339,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
     }
     auto inside = [&](int32_t row) { return row >= 0 && row <= max_y; };
     const RowBlend<L> rb(r, run.wx);
-    const RowKind kind = row_kind(dx, run.x_single);
+    const RowKind kind = row_kind(dx, run.x_centre);
 
     // A pass over a row inside the image.
     auto pass = [&](int32_t row, const auto& sink) -> uint64_t {
@@ -405,13 +406,13 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run,
 
   g = end;
   if (g < groups && before_far_edge(c)) {
-    services.edge(g);
+    services.edge_group(g);
     ++g;
   }
   if constexpr (A == kClamp) {
-    for (; g < groups; ++g) services.zero(g);
+    for (; g < groups; ++g) services.zero_group(g);
   } else {
-    if (g < groups) services.replicate(g, groups);
+    if (g < groups) services.edge_replication(g, groups);
   }
 }
 

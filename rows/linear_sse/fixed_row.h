@@ -81,7 +81,7 @@ template <int S, Layout L>
 U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
   if (!fixed_row_entry(run)) return general_path<S, L>(run, out);
   const ImageRecord* r = run.record;
-  const uint64_t G = run.G;
+  const uint64_t groups = run.groups;
   const bool forward = !(lane<0>(run.step) < 0.0f);
   const uint8_t* top = texel_address(r, 0, run.r0);
   const F4 y = run.y0();
@@ -96,23 +96,23 @@ U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
   };
   constexpr bool kClampMode = address_mode(S) == kClamp;
   if constexpr (kClampMode) {
-    while (g < G && (forward ? t.left_outside : t.right_outside) == 0xF) {
+    while (g < groups && (forward ? t.left_outside : t.right_outside) == 0xF) {
       zero_groups(out, g, g + 1);
       next();
     }
   }
-  while (g < G && t.edge) {
+  while (g < groups && t.edge) {
     edge_group<S, L>(run, out, g, x, y);
     next();
   }
-  if (g < G) {
+  if (g < groups) {
     do {
       out.store(g, fixed_row_group<L>(run, top, x));
       next();
-    } while (g < G && !(forward ? t.far_forward : t.far_backward));
+    } while (g < groups && !(forward ? t.far_forward : t.far_backward));
   }
-  while (g < G) {
-    if (kClampMode && (t.left_outside | t.right_outside) == 0xF) return zero_groups(out, g, G);
+  while (g < groups) {
+    if (kClampMode && (t.left_outside | t.right_outside) == 0xF) return zero_groups(out, g, groups);
     edge_group<S, L>(run, out, g, x, y);
     next();
   }

@@ -39,7 +39,7 @@ U8_INLINE Quad general_group(const ImageRecord* r, const QuadFootprints& q, bool
 template <int S, Layout L>
 U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   const ImageRecord* r = run.record;
-  const uint64_t G = run.G;
+  const uint64_t groups = run.groups;
   F4 k = group_k_first(run);
   uint64_t g = 0;
   auto footprints = [&] { return linear_footprints<S>(r, group_x(run, k), group_y(run, k)); };
@@ -48,7 +48,7 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
     k = group_k_next(run, k);
   };
   if constexpr (address_mode(S) == kClampEdge) {
-    while (g < G) {
+    while (g < groups) {
       out.store(g, general_group<L>(r, footprints(), false));
       next();
     }
@@ -57,7 +57,7 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   QuadFootprints q;
   // Leading zeros.
   while (true) {
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
     if (outside_pixels(q) != 0xF) break;
     zero_groups(out, g, g + 1);
@@ -67,24 +67,24 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   while (any_border_texel(q)) {
     out.store(g, general_group<L>(r, q, true));
     next();
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
   }
   // Clean groups.
   while (!any_border_texel(q)) {
     out.store(g, general_group<L>(r, q, false));
     next();
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
   }
   // Trailing border groups, then trailing zeros.
   while (outside_pixels(q) != 0xF) {
     out.store(g, general_group<L>(r, q, true));
     next();
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
   }
-  zero_groups(out, g, G);
+  zero_groups(out, g, groups);
 }
 
 }  // namespace linear_sse

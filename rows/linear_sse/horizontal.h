@@ -46,7 +46,7 @@ template <Layout L, bool EdgeSubstitute>
 struct HorizontalPass {
   const ImageRecord* rec;
   RowOutput<L> out;
-  uint64_t G;
+  uint64_t groups;
   int32_t W, dx;
   bool x_centre;
   F4 wx;
@@ -70,7 +70,7 @@ struct HorizontalPass {
 
   // Group g + 1 (first column c_next) is interior on the far side.
   U8_INLINE bool continues(uint64_t g, int32_t c_next) const {
-    if (g + 1 >= G) return false;
+    if (g + 1 >= groups) return false;
     const int32_t e = x_centre ? 0 : 1;
     const int32_t c3 = wrap_add(c_next, wrap_mul(3, dx));
     return dx > 0 ? wrap_add(c3, e) < W : c3 >= 0;
@@ -192,7 +192,7 @@ struct HorizontalPass {
     auto group = [&](uint64_t g, I4 left_words, const Quad& left, I4 next_word) {
       emit(g, blend_converted(left, dec.decode(shift_in_high(left_words, next_word))));
     };
-    while (h + 2 < G && wrap_add(c, 12) <= W) {
+    while (h + 2 < groups && wrap_add(c, 12) <= W) {
       const I4 n1 = load_span(a + 16);
       const Quad l1 = dec.decode(n1);
       group(h, lw, l, n1);
@@ -204,7 +204,7 @@ struct HorizontalPass {
       c = wrap_add(c, 8);
       a += 32;
     }
-    if (h + 1 < G && wrap_add(c, 8) <= W) {
+    if (h + 1 < groups && wrap_add(c, 8) <= W) {
       const I4 n1 = load_span(a + 16);
       group(h, lw, l, n1);
       const I4 last = wrap_add(c, 8) < W ? load_word(a + 32) : substitute(top_word(n1));
@@ -228,7 +228,7 @@ struct HorizontalPass {
     auto group = [&](uint64_t g, I4 rwords, const Quad& right, I4 next_word) {
       emit(g, blend_converted(dec.decode(shift_in_high(rwords, next_word)), right));
     };
-    while (h + 2 < G && wrap_add(c, -10) >= 0) {
+    while (h + 2 < groups && wrap_add(c, -10) >= 0) {
       const I4 n1 = right_words(a - 16);  // c-3 .. c-6
       const Quad r1 = dec.decode(n1);
       group(h, rw, r, n1);
@@ -240,7 +240,7 @@ struct HorizontalPass {
       c = wrap_add(c, -8);
       a -= 32;
     }
-    if (h + 1 < G && wrap_add(c, -7) >= 0) {
+    if (h + 1 < groups && wrap_add(c, -7) >= 0) {
       const I4 n1 = right_words(a - 16);
       group(h, rw, r, n1);
       group(h + 1, n1, dec.decode(n1), load_word(a - 28));
@@ -252,17 +252,17 @@ struct HorizontalPass {
   }
 };
 
-// The rows of an interior segment from g_s (interior, below G) and the
+// The rows of an interior segment from g_s (interior, below groups) and the
 // passes over them: a clamp row outside the image is a zero top pass or a
 // bottom pass toward zero; a clamp_edge row is clamped to the image, and a
 // clamped row is read alone. Returns the end of the last pass that ran.
 template <Layout L, bool ClampEdge>
-U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs, uint64_t G,
+U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs, uint64_t groups,
                                          int32_t dx, bool x_centre, bool y_centre, int32_t top, int32_t bottom, F4 wx,
                                          F4 wy) {
   const int32_t W = wrap_add(rec->maxIndex[0], 1);
   const int32_t max_y = rec->maxIndex[1];
-  HorizontalPass<L, ClampEdge> pass{rec, out, G, W, dx, x_centre, wx, false, wy};
+  HorizontalPass<L, ClampEdge> pass{rec, out, groups, W, dx, x_centre, wx, false, wy};
   auto row_at = [&](int32_t row) { return texel_address(rec, cs, row); };
   bool two_rows = !y_centre;
   if constexpr (ClampEdge) {
@@ -289,7 +289,7 @@ U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput
       out.store(g, z);
       ++g;
       c = wrap_add(c, step);
-      if (g >= G) break;
+      if (g >= groups) break;
       if (dx > 0 ? wrap_add(wrap_add(c, span), e) > W : wrap_add(c, span) < -2) break;
     }
     end = {g, c};
@@ -329,9 +329,9 @@ struct HorizontalRun {
 
   template <bool Forward>
   U8_INLINE static void cut(const LinearRun& run, const RowOutput<L>& out) {
-    const uint64_t G = run.G;
-    if (G == 0) return;
-    const int32_t dx = run.int_dx, W = run.W, e = run.x_centre ? 0 : 1;
+    const uint64_t groups = run.groups;
+    if (groups == 0) return;
+    const int32_t dx = run.int_dx, W = run.width, e = run.x_centre ? 0 : 1;
     const int32_t span = wrap_mul(3, dx), step = wrap_mul(4, dx);
     auto lo = [&](int32_t c) { return Forward ? c : wrap_add(c, span); };
     auto hi = [&](int32_t c) { return Forward ? wrap_add(wrap_add(c, span), e) : wrap_add(c, e); };
@@ -346,17 +346,17 @@ struct HorizontalRun {
 
     uint64_t g = 0;
     int32_t c = run.c0;
-    while (g < G && (Forward ? hi(c) < 0 : lo(c) >= W)) {
+    while (g < groups && (Forward ? hi(c) < 0 : lo(c) >= W)) {
       ++g;
       c = wrap_add(c, step);
     }
     beyond(0, g);
-    if (g < G && (Forward ? lo(c) < 0 : hi(c) >= W)) {
+    if (g < groups && (Forward ? lo(c) < 0 : hi(c) >= W)) {
       edge(g);
       ++g;
       c = wrap_add(c, step);
     }
-    if (g == G) return;
+    if (g == groups) return;
     // A group whose four pixels fit inside the image spans 3 * |dx| + e < W
     // columns. Testing that too costs nothing in range, and keeps a step so
     // large that 3 * dx wraps in 32 bits (its far pixels then lie beyond
@@ -365,17 +365,17 @@ struct HorizontalRun {
     // the four-pixel read instead, as the exact columns say it should.
     const bool fits = 3 * (dx < 0 ? -int64_t{dx} : int64_t{dx}) + e < W;
     if (fits && (Forward ? hi(c) < W : lo(c) >= 0)) {
-      const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, G, dx, run.x_centre,
+      const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, groups, dx, run.x_centre,
                                                                 run.y_centre, lane<1>(run.i0), run.r1(),
                                                                 splat(run.wx), splat(run.wy));
       g = end.g;
       c = end.c;
     }
-    if (g < G && (Forward ? lo(c) < W : hi(c) >= 0)) {
+    if (g < groups && (Forward ? lo(c) < W : hi(c) >= 0)) {
       edge(g);
       ++g;
     }
-    beyond(g, G);
+    beyond(g, groups);
   }
 };
 

@@ -32,8 +32,8 @@ namespace linear_sse {
 struct LinearRun {
   const ImageRecord* record;
   int32_t n;      // the first pixel index
-  uint64_t G;     // groups: (count + 3) >> 2
-  F4 s;           // the start after the start limit (clamp_edge), all four lanes
+  uint64_t groups;  // (count + 3) >> 2
+  F4 start;       // the start after the start limit (clamp_edge), all four lanes
   F4 step;        // all four lanes
   int32_t last_index;  // n + count - 1, wrapping in 32 bits
 
@@ -50,14 +50,14 @@ struct LinearRun {
 
   // Formed once x is constant-weight too.
   int32_t c0 = 0;  // int dx * n + i0.x: the first pixel's left column
-  int32_t W = 0;   // maxIndex.x + 1
+  int32_t width = 0;  // maxIndex.x + 1
 
-  // Sloped runs only.
-  int32_t H = 0;        // maxIndex.y + 1
+  // Diagonal runs only.
+  int32_t height = 0;   // maxIndex.y + 1
   int sign_case = 0;    // (int dx < 0) + 2 * (int dy < 0)
 
-  U8_INLINE F4 x0() const { return broadcast<0>(s); }
-  U8_INLINE F4 y0() const { return broadcast<1>(s); }
+  U8_INLINE F4 x0() const { return broadcast<0>(start); }
+  U8_INLINE F4 y0() const { return broadcast<1>(start); }
   U8_INLINE F4 dx() const { return broadcast<0>(step); }
   U8_INLINE F4 dy() const { return broadcast<1>(step); }
   U8_INLINE int32_t r1() const { return lane<1>(i1); }

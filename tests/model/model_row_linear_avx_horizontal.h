@@ -45,7 +45,7 @@ inline bool horizontal_run(const u8::ImageRecord& r, int sampler, int32_t n, uin
                            const float step[2], HorizontalRun& run) {
   const float s4[4] = {start[0], start[1], 0.0f, 0.0f}, d4[4] = {step[0], step[1], 0.0f, 0.0f};
   const LinearRowRun f = linear_row_run(r, sampler, n, count, s4, d4);
-  if (f.path != RowPath::Horizontal) return false;
+  if (f.path != LinearAvxPath::Horizontal) return false;
   run.n = n;
   run.groups = f.groups;
   run.x0 = f.s[0];

@@ -1,6 +1,6 @@
 // Two probes of the row reads of the AVX design, of one call shape:
-//  - the frame probe: the set-up, path choice, general path, fixed row
-//    pair and group services, with the horizontal and diagonal runs
+//  - the frame probe: the set-up, path choice, general path, fixed-row
+//    path and group services, with the horizontal and diagonal runs
 //    replaced by markers (every value of the run a NaN naming the path), so
 //    that the tests see which path the frame chose;
 //  - the horizontal probe: the frame with its real horizontal runs; a
@@ -20,7 +20,7 @@ struct MarkPaths {
   template <int S, Layout L>
   static void mark(const LinearRowServices<S, L>& sv, uint32_t bits) {
     const F4 v = bits_f(bits);
-    sv.fill(0, sv.run.groups, v);
+    sv.pixel_groups(0, sv.run.groups, v);
   }
   template <int S, Layout L>
   static void horizontal(const ImageRecord*, const LinearRun&, const LinearRowServices<S, L>& sv) {

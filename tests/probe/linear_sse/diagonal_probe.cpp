@@ -1,7 +1,7 @@
 // The row reads of the SSE design with the real run set-up, path choice
-// and sloped runs, and a horizontal run that must not be reached (it
-// traps): the tests pass sloped runs only.
-#include "rows/linear_sse/sloped.h"
+// and diagonal runs, and a horizontal run that must not be reached (it
+// traps): the tests pass diagonal runs only.
+#include "rows/linear_sse/diagonal.h"
 #include "tests/probe/row_probe_entries.h"
 
 using namespace u8;
@@ -16,9 +16,9 @@ struct NoHorizontalRun {
 };
 template <int S, Layout L>
 int32_t probe(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
-  return linear_row_read<S, L, NoHorizontalRun<S, L>, SlopedRun<S, L>>(r, n, count, start, step, out);
+  return linear_row_read<S, L, NoHorizontalRun<S, L>, DiagonalRun<S, L>>(r, n, count, start, step, out);
 }
 }  // namespace
 
-U8_ROW_PROBE_ENTRIES(u8_sloped_probe_clamp, 17, probe)
-U8_ROW_PROBE_ENTRIES(u8_sloped_probe_clamp_edge, 18, probe)
+U8_ROW_PROBE_ENTRIES(u8_diagonal_probe_clamp, 17, probe)
+U8_ROW_PROBE_ENTRIES(u8_diagonal_probe_clamp_edge, 18, probe)
