@@ -19,7 +19,7 @@
 // filled as a whole; any other run outside the image is sampled group by
 // group as border pixels.
 //
-// One guard beyond the stated rules: a unit-step row is taken only while
+// One guard beyond the path choice above: a unit-step row is taken only while
 // every pixel index n + i of the run (the up to three past the count
 // included) lies within +-2^24. There k is exact and the lanes of a group
 // hold four consecutive indices, which is what lets an interior group stand
@@ -242,8 +242,4 @@ U8_INLINE int32_t read_row_nearest_clamp(const ImageRecord* r, int32_t n, uint64
 using namespace u8;
 using namespace u8::U8_NS;
 
-#define U8_NEAREST_CLAMP_SAMPLERS(X, ...)         \
-  X(1, unnormalized_nearest_clamp, __VA_ARGS__) \
-  X(9, normalized_nearest_clamp, __VA_ARGS__)
-
-U8_NEAREST_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, read_row_nearest_clamp)
+U8_ROW_NEAREST_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, read_row_nearest_clamp)

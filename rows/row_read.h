@@ -49,6 +49,7 @@
 #pragma once
 
 #include "pixel/quad.h"
+#include "tables/sampler.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -152,3 +153,65 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
            (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pixels)) {       \
     return fn<s, Layout::Pixel>(r, n, count, start, step, RowOutput<Layout::Pixel>{pixels});            \
   }
+
+// Which row read computes each of the sixteen samplers of the row-read
+// block, one list per entry file: the group loop (rows/read_array.cpp),
+// the nearest clamp rows (rows/read_array_nearest_clamp.cpp) and the
+// unnormalized linear clamp rows (entries.cpp of rows/linear_sse or
+// rows/linear_avx). Each entry file defines the entries of its list and no
+// other; the check below fails the build when a sampler of the block is in
+// no list or in two, or a list names a sampler with other words than the
+// block does.
+#define U8_ROW_GROUP_LOOP_SAMPLERS(X, ...)                    \
+  X(0, unnormalized_nearest_clamp_none, __VA_ARGS__)          \
+  X(2, unnormalized_nearest_clamp_edge, __VA_ARGS__)          \
+  X(8, normalized_nearest_clamp_none, __VA_ARGS__)            \
+  X(10, normalized_nearest_clamp_edge, __VA_ARGS__)           \
+  X(11, normalized_nearest_clamp_repeat, __VA_ARGS__)         \
+  X(12, normalized_nearest_clamp_mirrored_repeat, __VA_ARGS__) \
+  X(16, unnormalized_linear_clamp_none, __VA_ARGS__)          \
+  X(24, normalized_linear_clamp_none, __VA_ARGS__)            \
+  X(25, normalized_linear_clamp, __VA_ARGS__)                 \
+  X(26, normalized_linear_clamp_edge, __VA_ARGS__)            \
+  X(27, normalized_linear_clamp_repeat, __VA_ARGS__)          \
+  X(28, normalized_linear_clamp_mirrored_repeat, __VA_ARGS__)
+#define U8_ROW_NEAREST_CLAMP_SAMPLERS(X, ...)     \
+  X(1, unnormalized_nearest_clamp, __VA_ARGS__) \
+  X(9, normalized_nearest_clamp, __VA_ARGS__)
+#define U8_ROW_LINEAR_CLAMP_SAMPLERS(X, ...)        \
+  X(17, unnormalized_linear_clamp, __VA_ARGS__)   \
+  X(18, unnormalized_linear_clamp_edge, __VA_ARGS__)
+
+namespace u8 {
+namespace row_samplers {
+
+struct Named {
+  int sampler;
+  const char* words;
+};
+#define U8_ROW_NAMED(s, words, ...) Named{s, #words},
+constexpr Named kBlock[] = {U8_FLOAT_SAMPLERS(U8_ROW_NAMED)};
+constexpr Named kListed[] = {U8_ROW_GROUP_LOOP_SAMPLERS(U8_ROW_NAMED) U8_ROW_NEAREST_CLAMP_SAMPLERS(U8_ROW_NAMED)
+                                 U8_ROW_LINEAR_CLAMP_SAMPLERS(U8_ROW_NAMED)};
+#undef U8_ROW_NAMED
+
+constexpr bool same_words(const char* a, const char* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+// Every sampler of the block listed exactly once, under its own words, and
+// nothing else listed.
+constexpr bool each_listed_once() {
+  for (const Named& b : kBlock) {
+    int times = 0;
+    for (const Named& l : kListed)
+      if (l.sampler == b.sampler) times += same_words(l.words, b.words) ? 1 : 100;
+    if (times != 1) return false;
+  }
+  return sizeof(kListed) / sizeof(kListed[0]) == sizeof(kBlock) / sizeof(kBlock[0]);
+}
+static_assert(each_listed_once(), "every row-read sampler needs exactly one row read");
+
+}  // namespace row_samplers
+}  // namespace u8

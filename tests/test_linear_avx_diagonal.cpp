@@ -163,7 +163,7 @@ const Case kCases[] = {
     {"count 0: nothing stored", 8, 8, 0, 0, {0.5f, 0.5f}, {1, 1}, "", ""},
 };
 
-TEST(LinearAvxDiagonal, StatedRunsGroupByGroup) {
+TEST(LinearAvxDiagonal, WorkedRunsGroupByGroup) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   for (const Case& c : kCases) {
     for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
@@ -171,8 +171,8 @@ TEST(LinearAvxDiagonal, StatedRunsGroupByGroup) {
       const RowCall run{c.n, c.count, {c.start[0], c.start[1], 0, 0}, {c.step[0], c.step[1], 0, 0}};
       for (const Member& m : kMembers) {
         const std::string what = std::string(c.shows) + ", " + member_name(m);
-        const char* stated = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
-        if (!stated) {
+        const char* written = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
+        if (!written) {
           EXPECT_EQ(model::linear_row_run(*img.record(), 17, run.n, run.count, run.start, run.step).path,
                     model::LinearAvxPath::WholeBorder)
               << what;
@@ -181,7 +181,7 @@ TEST(LinearAvxDiagonal, StatedRunsGroupByGroup) {
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal) << what;
-        EXPECT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), stated) << what;
+        EXPECT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), written) << what;
         if (!matches_model(img, img.record(), m, run, what)) break;
       }
     }

@@ -58,7 +58,7 @@ struct RowRun {
   float start[2], step[2];
 };
 
-// The row read as its entry will be called; the single read of the
+// The row read as its entry calls it; the single read of the
 // replicated runs is the library's clamp_edge read.
 void call_probe(const RowRun& c, const ImageRecord* rec, const Output& out) {
   const void* single =
@@ -87,7 +87,7 @@ bool check_run(const RowRun& c, host::Image& img, const uint8_t* constants = nul
   std::memcpy(&inv255, rec.readConstants + u8::rc::inv255, 4);
   const model::HorizontalResult want = model::horizontal_row(
       rec, c.sampler, c.transposed, m, [&](int x, int y) { return texel_word(img, x, y); }, inv255);
-  // The model's single read scales by the stated 1/255 only.
+  // The model's single read scales by the built-in 1/255 only.
   if (constants)
     for (HGroup k : want.kind)
       if (k == HGroup::Replicated) return false;

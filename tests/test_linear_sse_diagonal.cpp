@@ -1,10 +1,9 @@
 // Diagonal runs of the unnormalized linear row reads (samplers 17 clamp and
 // 18 clamp_edge, SSE builds): both steps integral, dy not 0, both axes with
 // one weight for the run. Called through per-build probes that are the row
-// reads but for their horizontal runs (tests/probe/diagonal_probe.cpp), and
-// through the table slots once the family's entries are defined there;
-// compared bit for bit with the scalar model on guarded images: the stated
-// cuts of each sign case, seeded random runs around and across the image,
+// reads but for their horizontal runs (tests/probe/linear_sse/diagonal_probe.cpp),
+// and through the table slots; compared bit for bit with the scalar model
+// on guarded images: worked cuts of each sign case, seeded random runs around and across the image,
 // the two scaling forms of the interior, where the byte scale comes from,
 // and runs beyond the callers' limits that must still load nothing outside
 // the image.
@@ -131,7 +130,7 @@ std::vector<uint32_t> model_bits(Build b, Layout l, const host::Image& img, cons
   return out;
 }
 
-bool has_stated_inv255(const ImageRecord* r) {
+bool has_inv255_of_1_over_255(const ImageRecord* r) {
   uint32_t v;
   std::memcpy(&v, r->readConstants + u8::rc::inv255, 4);
   return v == 0x3B808081u;
@@ -150,8 +149,8 @@ std::string first_difference(const std::vector<uint32_t>& got, const std::vector
   return "";
 }
 
-// Every build, layout and sampler against the model, and, with the stated
-// host block, SSE2 against SSE4.1 bit for bit, on one image and call.
+// Every build, layout and sampler against the model, and, with a host
+// block whose inv255 is 1/255, SSE2 against SSE4.1 bit for bit, on one image and call.
 void expect_matches_model(const host::Image& img, const ImageRecord* r, DiagonalCall c, const char* shows) {
   for (int s : kSamplers) {
     c.sampler = s;
@@ -170,7 +169,7 @@ void expect_matches_model(const host::Image& img, const ImageRecord* r, Diagonal
           EXPECT_EQ(entry.bits, want) << shows << ", the entry, " << describe(b, l, c, r);
         }
         if (b == Build::SSE3) sse3 = got.bits;
-        else if (!sse3.empty() && has_stated_inv255(r)) {
+        else if (!sse3.empty() && has_inv255_of_1_over_255(r)) {
           EXPECT_EQ(got.bits, sse3) << shows << ": the builds differ";
         }
       }
@@ -185,7 +184,7 @@ class LinearSseDiagonal : public ::testing::Test {
   }
 };
 
-// ---- the stated cuts ----------------------------------------------------------
+// ---- worked cuts --------------------------------------------------------------
 struct CutCase {
   const char* shows;
   int w, h;
@@ -220,9 +219,9 @@ std::string cut_string(const std::vector<DiagonalGroup>& cut) {
   return s;
 }
 
-// The model cuts the stated examples as stated, and every build computes
-// them as the model does.
-TEST_F(LinearSseDiagonal, StatedCutsOfTheSignCases) {
+// The model cuts the worked examples into the groups written beside them,
+// and every build computes them as the model does.
+TEST_F(LinearSseDiagonal, WorkedCutsOfTheSignCases) {
   for (const CutCase& k : kCutCases) {
     const host::Image img(k.w, k.h);
     DiagonalCall c{17, k.n, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
@@ -357,8 +356,8 @@ TEST_F(LinearSseDiagonal, RandomRunsMatchTheModelOnGuardedImages) {
 // With inv255 of the host block replaced by 1/256: the texel-pair form
 // scales by the block in both builds; the single-texel form by the block
 // in the SSE2 build and by its own 1/255 in the SSE4.1 build. The model
-// takes the block's value where the rules do.
-TEST_F(LinearSseDiagonal, ByteScaleFromTheHostBlockWhereStated) {
+// takes the block's value at the same points.
+TEST_F(LinearSseDiagonal, ByteScaleFromTheHostBlockWhereTheBuildTakesIt) {
   alignas(64) static uint8_t block[1024];
   const uint8_t* host_block = host::read_constants();
   std::memcpy(block, host_block - 512, 1024);

@@ -170,7 +170,7 @@ TEST_P(ReadArray, BuiltWhereverTheFourPixelReadIs) {
                                        kSamplers);
 }
 
-TEST_P(ReadArray, StatedRunsAreFourPixelReadsAtTheCarriedIndices) {
+TEST_P(ReadArray, WorkedRunsAreFourPixelReadsAtTheCarriedIndices) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const host::Image img(64, 8, 1, host::Placement::RowPerPage);
@@ -210,7 +210,7 @@ TEST(ReadArrayModel, CarriedIndexDiffersFromAFreshConversionWhereMarked) {
     }
     EXPECT_EQ(differs, run.carried_differs) << run.shows;
   }
-  // The stated indices themselves.
+  // The worked indices themselves.
   const float origin[2] = {0.0f, 0.0f}, unit[2] = {1.0f, 0.0f};
   auto k = [&](int32_t n, int pixel) {
     return model::row_coordinates(n, pixel / 4 + 1, origin, unit, model::StartOperand::Second)[pixel / 4].k[pixel % 4];

@@ -52,5 +52,4 @@ U8_INLINE int32_t linear_rows(const ImageRecord* r, int32_t n, uint64_t count, F
 }  // namespace U8_NS
 }  // namespace u8
 
-U8_ROW_READ_ENTRIES(17, unnormalized_linear_clamp, linear_rows)
-U8_ROW_READ_ENTRIES(18, unnormalized_linear_clamp_edge, linear_rows)
+U8_ROW_LINEAR_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, linear_rows)

@@ -30,8 +30,8 @@
 //             values and scaled by the host's inv255.
 // Texels scaled first take the built-in 1/255 (the decoder's constant); the
 // one exception is the first texel of each pass of the plain sliding window,
-// which is scaled by the host's inv255. With the host's stated inv255 the
-// two agree.
+// which is scaled by the host's inv255. With the host's inv255 = 1/255 (its
+// float bits 0x3B808081) the two agree.
 //
 // Negative steps load every group in increasing address order and put the
 // texels into pixel order by reversing or picking lanes, which moves values

@@ -17,8 +17,8 @@
 //
 // Group positions and every test on them are kept in 64 bits. For runs
 // within the callers' limits (every footprint column and row of the run
-// fits in int32) that is the same as the 32-bit arithmetic the tests are
-// stated in; beyond them a 32-bit sum could wrap and let a group whose
+// fits in int32) that is the same as 32-bit arithmetic on the columns and
+// rows; beyond them a 32-bit sum could wrap and let a group whose
 // footprints lie far outside the image pass for an interior one, and the
 // loops would load from there. In 64 bits a group that passes the inside
 // test really is inside.

@@ -10,5 +10,4 @@ using namespace u8;
 using namespace u8::U8_NS;
 using namespace u8::U8_NS::linear_sse;
 
-U8_ROW_READ_ENTRIES(17, unnormalized_linear_clamp, linear_row_read)
-U8_ROW_READ_ENTRIES(18, unnormalized_linear_clamp_edge, linear_row_read)
+U8_ROW_LINEAR_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, linear_row_read)

@@ -14,7 +14,7 @@
 // The builds differ in their floors (the SSE2 build truncates and corrects)
 // and in the conversion scale of the inline paths (the SSE4.1 build's
 // 1/255 literal, the SSE2 build's inv255 from the block; equal when the
-// block holds the stated value).
+// block holds 1/255 rounded to float, 0x3B808081).
 #pragma once
 
 #include <cstdint>
@@ -156,7 +156,7 @@ struct LinearRowContext {
   Layout layout;
   RowBuild build;
   const Texel& texel;
-  float block_inv255 = inv255();  // the host block's entry (the single reads' model takes the stated value)
+  float block_inv255 = inv255();  // the host block's entry (the single reads' model takes 1/255)
   // The conversion scale of the inline paths.
   float scale() const { return build == RowBuild::SSE41 ? from_bits(0x3B808081u) : block_inv255; }
 };

@@ -4,7 +4,8 @@
 // The horizontal and diagonal runs have models of their own; here they are
 // only named as the chosen path.
 //
-// Every operation follows the stated order, one rounding each; the NaN
+// Every operation takes its operands in the library's order, one rounding
+// each (the order decides which NaN a result keeps); the NaN
 // outcome of each operation is the processor's (model_quad_linear.h).
 #pragma once
 

@@ -1,8 +1,7 @@
 // Scalar model of the AVX build's unnormalized linear row reads on a
 // diagonal run: both axes constant-weight (integral steps whose start
-// fraction holds over the run) and a y step other than 0. Written from the
-// stated rules in float32, one rounding per operation, sharing nothing with
-// the library:
+// fraction holds over the run) and a y step other than 0. Written in
+// float32, one rounding per operation, sharing nothing with the library:
 //   - the run values the path takes (first column and row, weights, centre
 //     flags), from the frame's (model_row_linear_avx.h);
 //   - which stage each group belongs to (zero, edge or interior), test by

@@ -1,7 +1,6 @@
 // Scalar model of the horizontal runs of the AVX unnormalized linear row
 // reads (clamp 17, clamp_edge 18): both axes constant-weight, y step 0, an
-// integral x step. Written from the rules, one group and one pixel at a
-// time in float32:
+// integral x step. One group and one pixel at a time in float32:
 //
 //  - the run values the frame hands over (model_row_linear_avx.h: the
 //    weights and first indices taken once from the start), and the first

@@ -1,8 +1,8 @@
 // Scalar model of the diagonal runs of the unnormalized linear row reads
 // (samplers 17 clamp and 18 clamp_edge, SSE builds), the diagonal path of
 // model_row_linear.h: from the set-up's run values, the cut of the groups
-// into zero groups, edge groups and one interior segment by the stated
-// group tests of each sign case, and the value of every group:
+// into zero groups, edge groups and one interior segment by the group
+// tests of each sign case, and the value of every group:
 //
 //   zero group: 0.0 in every channel;
 //   edge group: the four-pixel read (model_quad_linear.h) at the pixel
@@ -16,9 +16,9 @@
 //     off the y centres the same one row lower gives b, and the result is
 //     (b - top) wy + top; on the y centre the result is top.
 //
-// Group columns and rows are exact (64-bit) integers here; the rules state
-// them in wrapping 32-bit arithmetic, which is the same for every run
-// within the callers' limits.
+// Group columns and rows are exact (64-bit) integers here; 32-bit
+// arithmetic that wraps gives the same for every run within the callers'
+// limits.
 //
 // The scales are the context's: the block's inv255 for the texel-pair form
 // (and the four-pixel read's pair span), the build's conversion scale for
@@ -37,7 +37,8 @@
 
 namespace model {
 
-// The stated cut: steps 1 to 6 of the sign case, the tests as tabled.
+// The cut: steps 1 to 6 of the sign case, each test as the group tests
+// above write it.
 inline std::vector<DiagonalGroup> diagonal_cut(const LinearRowRun& run) {
   const bool clamp = sampler_mode(run.sampler) == kClamp;
   const int sign = run.sign_case;
