@@ -84,7 +84,8 @@ U8_INLINE void interior_passes(const ImageRecord* r, const LinearRun& run, const
   const int64_t stride = 4 * int64_t{run.int_dx} + int64_t{run.int_dy} * r->rowPitch;
   const int64_t group_stride = 4 * stride;
   const uint8_t* q = p;
-  for (uint64_t g = g0; g < g1; ++g, q = byte_offset(q, group_stride)) out.store(g, row_values<L, Pair>(d, q, stride, wx, inv255));
+  for (uint64_t g = g0; g < g1; ++g, q = byte_offset(q, group_stride))
+    out.store(g, row_values<L, Pair>(d, q, stride, wx, inv255));
   if (run.y_centre) return;
   const F4 wy1 = splat(run.wy);
   const Quad wy = splat_quad(wy1);

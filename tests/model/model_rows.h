@@ -44,8 +44,8 @@ struct GroupCoordinates {
 enum class DiagonalGroup { Zero, Edge, Interior };
 
 // The first `groups` groups of a run (start and step: lanes 0 and 1 only).
-inline std::vector<GroupCoordinates> row_coordinates(int32_t n, uint64_t groups, const float start[2], const float step[2],
-                                             StartOperand order) {
+inline std::vector<GroupCoordinates> row_coordinates(int32_t n, uint64_t groups, const float start[2],
+                                                     const float step[2], StartOperand order) {
   float k[4];
   for (int j = 0; j < 4; ++j)  // n + j wraps modulo 2^32, then one rounding
     k[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(n) + static_cast<uint32_t>(j)));
