@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/row_read_loop.h"
 #include "tables/tables.h"
 #include "tests/host/host.h"
 #include "tests/model/model_linear.h"
@@ -148,16 +149,7 @@ void bench_row(benchmark::State& state, Build b, bool t, const Sampler& s, Line 
   if (!runnable(state, b)) return;
   const RowArgs a = row_args(s.index, line);
   const V4 start = {a.start[0], a.start[1], 0.0f, 0.0f}, step = {a.step[0], a.step[1], 0.0f, 0.0f};
-  alignas(16) static float out[4][kRun * 4];
-  const u8::ImageRecord* rec = image().record();
-  for (auto _ : state) {
-    if (t)
-      reinterpret_cast<host::RowReadTransposed>(e)(rec, 0, kRun, start, step, out[0], out[1], out[2], out[3]);
-    else
-      reinterpret_cast<host::RowReadPlain>(e)(rec, 0, kRun, start, step, out[0]);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(state.iterations() * kRun);
+  bench::row_read_loop<kRun>(state, e, t, image().record(), start, step);
 }
 
 void bench_row_model(benchmark::State& state, const Sampler& s, Line line) {

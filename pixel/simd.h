@@ -86,6 +86,8 @@ U8_INLINE F4 mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
 U8_INLINE F4 min_b(F4 v, F4 bound) { return _mm_min_ps(v, bound); }
 U8_INLINE F4 max_b(F4 v, F4 bound) { return _mm_max_ps(v, bound); }
 U8_INLINE F4 abs_f(F4 v) { return _mm_and_ps(v, bits_f(0x7FFFFFFFu)); }
+// -v by its sign bit: exact, a NaN keeps its payload.
+U8_INLINE F4 negate(F4 v) { return _mm_xor_ps(v, bits_f(0x80000000u)); }
 U8_INLINE F4 to_float(I4 v) { return _mm_cvtepi32_ps(v); }
 // Truncation toward zero; INT32_MIN for NaN, infinities and out of range.
 U8_INLINE I4 trunc_i(F4 v) { return _mm_cvttps_epi32(v); }
@@ -97,6 +99,9 @@ U8_INLINE F4 cmp_lt(F4 a, F4 b) { return _mm_cmplt_ps(a, b); }
 U8_INLINE F4 cmp_le(F4 a, F4 b) { return _mm_cmple_ps(a, b); }
 U8_INLINE F4 cmp_eq(F4 a, F4 b) { return _mm_cmpeq_ps(a, b); }
 U8_INLINE F4 cmp_neq(F4 a, F4 b) { return _mm_cmpneq_ps(a, b); }
+// Not a >= b, not a > b: true also where either is NaN.
+U8_INLINE F4 cmp_nge(F4 a, F4 b) { return _mm_cmpnge_ps(a, b); }
+U8_INLINE F4 cmp_nle(F4 a, F4 b) { return _mm_cmpnle_ps(a, b); }
 U8_INLINE I4 cmp_lt_i(I4 a, I4 b) { return _mm_cmplt_epi32(a, b); }
 U8_INLINE I4 cmp_gt_i(I4 a, I4 b) { return _mm_cmpgt_epi32(a, b); }
 U8_INLINE I4 cmp_eq_i(I4 a, I4 b) { return _mm_cmpeq_epi32(a, b); }
@@ -266,6 +271,34 @@ U8_INLINE I4 odd_words(I4 a, I4 b) {
   return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// Words A and B of a, then words C and D of b (one shuffle).
+template <int A, int B, int C, int D>
+U8_INLINE I4 pick_words(I4 a, I4 b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(D, C, B, A)));
+}
+// Words 3, 2, 1, 0 of v.
+U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
+// Words 1, 2, 3 of v moved down one lane, word 0 of `next` entering lane 3.
+U8_INLINE I4 shift_in_high(I4 v, I4 next) { return or_i(_mm_srli_si128(v, 4), _mm_slli_si128(next, 12)); }
+// Words 0, 1, 2 of v moved up one lane, `next` (a word in lane 0, the other
+// lanes zero) entering lane 0.
+U8_INLINE I4 shift_in_low(I4 v, I4 next) { return or_i(_mm_slli_si128(v, 4), next); }
+// Word 3 of v in lane 0, the other lanes zero.
+U8_INLINE I4 top_word(I4 v) { return _mm_srli_si128(v, 12); }
+
+// Column and byte arithmetic on int32 that wraps modulo 2^32 (never traps,
+// never undefined), as the callers' counters do.
+U8_INLINE int32_t wrap_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+U8_INLINE int32_t wrap_mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// p moved by a signed byte count, modulo 2^64.
+U8_INLINE const uint8_t* byte_offset(const uint8_t* p, int64_t bytes) {
+  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) + static_cast<uint64_t>(bytes));
+}
+
 // Address of a texel fetched on its own by a four-pixel read: 4x from the
 // sign-extended column, the row as an unsigned 32-bit number times the low
 // 32 bits of the pitch. For every texel of an image whose pitch is below
@@ -374,6 +407,15 @@ U8_INLINE Quad opaque_zero_quad() {
   __asm__("" : "+x"(z));
   return {z, z};
 }
+// Per channel plane (planar values of four pixels): lanes 1 to 3 of v
+// moved down one lane, lane 0 of next entering lane 3.
+U8_INLINE Quad shift_in_high(const Quad& v, const Quad& next) {
+  auto one = [](__m256 a, __m256 b) {
+    const __m256 t = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
+    return _mm256_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));            // a1 a2 a3 b0
+  };
+  return {one(v.lo, next.lo), one(v.hi, next.hi)};
+}
 #else
 struct Quad {
   F4 v[4];
@@ -405,9 +447,12 @@ U8_INLINE Quad opaque_zero_quad() {
   return {{z, z, z, z}};
 }
 #endif
+// v in every quarter.
+U8_INLINE Quad splat_quad(F4 v) { return quad_of(v, v, v, v); }
 
 // ---- eight-pixel and row reads: around two or many four-pixel results ------
 U8_INLINE void store_f(float* p, F4 v) { _mm_store_ps(p, v); }  // p 16-byte aligned
+U8_INLINE F4 load_f(const float* p) { return _mm_load_ps(p); }   // p 16-byte aligned
 
 // a + b as one instruction whose first source operand is a. When both are
 // NaN, x86 returns the first source's NaN (quieted); compilers treat a C++
@@ -508,9 +553,8 @@ U8_INLINE void store_block8(float* out, const Quad& a, const Quad& b) {
 
 // ---- the callers' float arrays and lane values (writes) ----------------------
 // Colours and write constants as the writes receive them: four floats at p,
-// aligned (p 16-byte aligned) or not; in the AVX build also eight floats, and
+// aligned (p 16-byte aligned; load_f above) or not; in the AVX build also eight floats, and
 // a 16-byte write constant in both halves of a 256-bit vector.
-U8_INLINE F4 load_f(const float* p) { return _mm_load_ps(p); }
 U8_INLINE F4 loadu_f(const float* p) { return _mm_loadu_ps(p); }
 U8_INLINE F4 lanes_f(float l0, float l1, float l2, float l3) { return _mm_setr_ps(l0, l1, l2, l3); }
 #if U8_ISA_AVX

@@ -7,21 +7,6 @@
 using namespace u8;
 using namespace u8::U8_NS;
 
-#define U8_GENERIC_ROW_NEAREST_SAMPLERS(X, ...)                \
-  X(0, unnormalized_nearest_clamp_none, __VA_ARGS__)           \
-  X(2, unnormalized_nearest_clamp_edge, __VA_ARGS__)           \
-  X(8, normalized_nearest_clamp_none, __VA_ARGS__)             \
-  X(10, normalized_nearest_clamp_edge, __VA_ARGS__)            \
-  X(11, normalized_nearest_clamp_repeat, __VA_ARGS__)          \
-  X(12, normalized_nearest_clamp_mirrored_repeat, __VA_ARGS__)
-#define U8_GENERIC_ROW_LINEAR_SAMPLERS(X, ...)                 \
-  X(16, unnormalized_linear_clamp_none, __VA_ARGS__)           \
-  X(24, normalized_linear_clamp_none, __VA_ARGS__)             \
-  X(25, normalized_linear_clamp, __VA_ARGS__)                  \
-  X(26, normalized_linear_clamp_edge, __VA_ARGS__)             \
-  X(27, normalized_linear_clamp_repeat, __VA_ARGS__)           \
-  X(28, normalized_linear_clamp_mirrored_repeat, __VA_ARGS__)
-
 namespace u8 {
 namespace U8_NS {
 template <int S, Layout L>
@@ -31,5 +16,4 @@ U8_INLINE int32_t group_loop(const ImageRecord* r, int32_t n, uint64_t count, F4
 }  // namespace U8_NS
 }  // namespace u8
 
-U8_GENERIC_ROW_NEAREST_SAMPLERS(U8_ROW_READ_ENTRIES, group_loop)
-U8_GENERIC_ROW_LINEAR_SAMPLERS(U8_ROW_READ_ENTRIES, group_loop)
+U8_ROW_GROUP_LOOP_SAMPLERS(U8_ROW_READ_ENTRIES, group_loop)

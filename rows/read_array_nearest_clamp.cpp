@@ -19,7 +19,7 @@
 // filled as a whole; any other run outside the image is sampled group by
 // group as border pixels.
 //
-// One guard beyond the stated rules: a unit-step row is taken only while
+// One guard beyond the path choice above: a unit-step row is taken only while
 // every pixel index n + i of the run (the up to three past the count
 // included) lies within +-2^24. There k is exact and the lanes of a group
 // hold four consecutive indices, which is what lets an interior group stand
@@ -80,7 +80,7 @@ U8_INLINE Quad interior_group(const ImageRecord* r, const uint8_t* p) {
 template <Layout L>
 U8_INLINE void store_zero_groups(RowOutput<L>& out, uint64_t from, uint64_t groups) {
   const Quad zero = opaque_zero_quad();
-  for (uint64_t g = from; g < groups; ++g) out.store(zero);
+  for (uint64_t g = from; g < groups; ++g) out.store_next(zero);
 }
 
 template <Layout L>
@@ -109,7 +109,7 @@ struct UnitStepRow {
   uint64_t g = 0;
 
   U8_INLINE void edge_group(F4 x) {
-    out.store(read4_2d_nearest<S, L>(r, x, y0));
+    out.store_next(read4_2d_nearest<S, L>(r, x, y0));
     ++g;
   }
   U8_INLINE const uint8_t* interior_start(F4 x) const {
@@ -125,7 +125,7 @@ struct UnitStepRow {
     };
     F4 x = row_position(x0, dx, k);
     while (g < groups && at_or_right_of_left_edge(x) == 0) {
-      out.store(opaque_zero_quad());
+      out.store_next(opaque_zero_quad());
       k = next(k);
       x = row_position(x0, dx, k);
     }
@@ -142,7 +142,7 @@ struct UnitStepRow {
       // the first one, not each pixel's coordinate.
       const uint8_t* p = interior_start(x);
       for (;;) {
-        out.store(interior_group<L>(r, p));
+        out.store_next(interior_group<L>(r, p));
         k = next(k);
         x = row_position(x0, dx, k);
         inside = left_of_right_edge<N>(x, width);
@@ -163,7 +163,7 @@ struct UnitStepRow {
     const F4 four = splat(4.0f);
     F4 x = add(x0, k);
     while (g < groups && at_or_right_of_left_edge(x) == 0) {
-      out.store(opaque_zero_quad());
+      out.store_next(opaque_zero_quad());
       ++g;
       x = add(x, four);
     }
@@ -185,7 +185,7 @@ struct UnitStepRow {
       x = add(x, mul(to_float(splat_i(m)), four));
       right = left_of_right_edge<false>(x, width);
     }
-    for (int32_t j = 0; j < interior; ++j, p += 16) out.store(interior_group<L>(r, p));
+    for (int32_t j = 0; j < interior; ++j, p += 16) out.store_next(interior_group<L>(r, p));
     g += static_cast<uint32_t>(interior);
     if (right != 0 && g < groups) edge_group(x);
     store_zero_groups(out, g, groups);
@@ -198,7 +198,7 @@ U8_INLINE void general_path(const ImageRecord* r, uint64_t groups, F4 x0, F4 y0,
                             RowOutput<L>& out) {
   for (uint64_t g = 0; g < groups; ++g) {
     const F4 y = row_position(y0, dy, k), x = row_position(x0, dx, k);
-    out.store(read4_2d_nearest<S, L>(r, x, y));
+    out.store_next(read4_2d_nearest<S, L>(r, x, y));
     k = add(k, read_const(r, rc::groupStep));
   }
 }
@@ -242,8 +242,4 @@ U8_INLINE int32_t read_row_nearest_clamp(const ImageRecord* r, int32_t n, uint64
 using namespace u8;
 using namespace u8::U8_NS;
 
-#define U8_NEAREST_CLAMP_SAMPLERS(X, ...)         \
-  X(1, unnormalized_nearest_clamp, __VA_ARGS__) \
-  X(9, normalized_nearest_clamp, __VA_ARGS__)
-
-U8_NEAREST_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, read_row_nearest_clamp)
+U8_ROW_NEAREST_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, read_row_nearest_clamp)

@@ -13,9 +13,43 @@
 // because with two NaN operands the first one's payload is the result:
 // the SSE builds add the start to the product, the AVX build the product
 // to the start.
+//
+// The unnormalized linear row reads of samplers 17 and 18 have a design of
+// their own in each kind of build: rows/linear_sse (SSE3, SSE41) and
+// rows/linear_avx (AVX10), each in a namespace of its own. Both speak of a
+// run in the same words:
+//   n, count      the first pixel index and the number of pixels;
+//   groups        (count + 3) >> 2, four pixels a group, the last one whole;
+//   last_index    n + count - 1, wrapping in 32 bits;
+//   start, step   the start (clamp_edge: after the start limit 2^30) and
+//                 the step, x in lane 0 and y in lane 1;
+//   x_constant,   the axis is constant-weight: an integral step, and a start
+//   y_constant    fraction that adding whole steps never changes, so every
+//                 pixel takes the start's weight on it;
+//   int_dx, int_dy  the steps as integers;
+//   dx_zero, dy_zero  the step is +-0.0;
+//   i0, i1        the first and second footprint index of the start per
+//                 axis (i1 = i0 on a texel centre): vectors in the SSE
+//                 design, lanes i0x, i0y, i1x, i1y in the AVX one;
+//   wx, wy        the start's weights;
+//   x_centre,     the start lies on a texel centre: one texel on that axis
+//   y_centre      for every pixel, no blend;
+//   c0, r0        pixel 0's left column and top row, int step * n + i0,
+//                 wrapping;
+//   width, height maxIndex + 1;
+//   sign_case     1 when int_dx < 0, plus 2 when int_dy < 0.
+// Each call takes one path: the whole-run border (clamp, every pixel
+// beyond one edge: zero groups), the general path (y not constant-weight),
+// the fixed-row path (y constant-weight with dy = 0, x not), a diagonal run
+// (both constant-weight, dy not 0), a horizontal run (dy = 0, int_dx not 0)
+// or the zero-step run (both steps 0). The paths hand groups they do not
+// compute to the same services: an edge group (the four-pixel read), a zero
+// group (clamp) and an edge replication (clamp_edge: one single read for a
+// stretch of groups beyond one edge).
 #pragma once
 
 #include "pixel/quad.h"
+#include "tables/sampler.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -24,17 +58,30 @@ namespace U8_NS {
 // channel planes (16 bytes a group in each). Every store is an aligned
 // 16-byte store; the last group is stored whole, up to three pixels past
 // the run, which is why the caller's output holds 4 * groups pixels.
+//
+// The group loops store group after group (store_next); the paths that
+// visit groups in an order of their own, or come back to a group they
+// stored (the two-pass blends), go by group index (store, load), counted
+// from the output's first group.
 template <Layout L>
 struct RowOutput;
 
 template <>
 struct RowOutput<Layout::Pixel> {
   float* pixels;
-  U8_INLINE void store(const Quad& q) {
-    store_f(pixels, quarter<0>(q));
-    store_f(pixels + 4, quarter<1>(q));
-    store_f(pixels + 8, quarter<2>(q));
-    store_f(pixels + 12, quarter<3>(q));
+  U8_INLINE void store(uint64_t g, const Quad& q) const {
+    float* p = pixels + 16 * g;
+    store_f(p, quarter<0>(q));
+    store_f(p + 4, quarter<1>(q));
+    store_f(p + 8, quarter<2>(q));
+    store_f(p + 12, quarter<3>(q));
+  }
+  U8_INLINE Quad load(uint64_t g) const {
+    const float* p = pixels + 16 * g;
+    return quad_of(load_f(p), load_f(p + 4), load_f(p + 8), load_f(p + 12));
+  }
+  U8_INLINE void store_next(const Quad& q) {
+    store(0, q);
     pixels += 16;
   }
 };
@@ -42,11 +89,17 @@ struct RowOutput<Layout::Pixel> {
 template <>
 struct RowOutput<Layout::Planar> {
   float *r, *g, *b, *a;
-  U8_INLINE void store(const Quad& q) {
-    store_f(r, quarter<0>(q));
-    store_f(g, quarter<1>(q));
-    store_f(b, quarter<2>(q));
-    store_f(a, quarter<3>(q));
+  U8_INLINE void store(uint64_t k, const Quad& q) const {
+    store_f(r + 4 * k, quarter<0>(q));
+    store_f(g + 4 * k, quarter<1>(q));
+    store_f(b + 4 * k, quarter<2>(q));
+    store_f(a + 4 * k, quarter<3>(q));
+  }
+  U8_INLINE Quad load(uint64_t k) const {
+    return quad_of(load_f(r + 4 * k), load_f(g + 4 * k), load_f(b + 4 * k), load_f(a + 4 * k));
+  }
+  U8_INLINE void store_next(const Quad& q) {
+    store(0, q);
     r += 4;
     g += 4;
     b += 4;
@@ -74,7 +127,7 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
   const F4 dx = broadcast<0>(step), dy = broadcast<1>(step);
   F4 k = to_float(add_i(splat_i(n), read_const_i(r, rc::laneIndex)));
   for (uint64_t g = 0; g < groups; ++g) {
-    out.store(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
+    out.store_next(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
     // readConstants is fetched from the record again after every group:
     // the stores above may alias it as far as the compiler knows, and the
     // callers are promised this reload.
@@ -100,3 +153,65 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
            (const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, float* pixels)) {       \
     return fn<s, Layout::Pixel>(r, n, count, start, step, RowOutput<Layout::Pixel>{pixels});            \
   }
+
+// Which row read computes each of the sixteen samplers of the row-read
+// block, one list per entry file: the group loop (rows/read_array.cpp),
+// the nearest clamp rows (rows/read_array_nearest_clamp.cpp) and the
+// unnormalized linear clamp rows (entries.cpp of rows/linear_sse or
+// rows/linear_avx). Each entry file defines the entries of its list and no
+// other; the check below fails the build when a sampler of the block is in
+// no list or in two, or a list names a sampler with other words than the
+// block does.
+#define U8_ROW_GROUP_LOOP_SAMPLERS(X, ...)                    \
+  X(0, unnormalized_nearest_clamp_none, __VA_ARGS__)          \
+  X(2, unnormalized_nearest_clamp_edge, __VA_ARGS__)          \
+  X(8, normalized_nearest_clamp_none, __VA_ARGS__)            \
+  X(10, normalized_nearest_clamp_edge, __VA_ARGS__)           \
+  X(11, normalized_nearest_clamp_repeat, __VA_ARGS__)         \
+  X(12, normalized_nearest_clamp_mirrored_repeat, __VA_ARGS__) \
+  X(16, unnormalized_linear_clamp_none, __VA_ARGS__)          \
+  X(24, normalized_linear_clamp_none, __VA_ARGS__)            \
+  X(25, normalized_linear_clamp, __VA_ARGS__)                 \
+  X(26, normalized_linear_clamp_edge, __VA_ARGS__)            \
+  X(27, normalized_linear_clamp_repeat, __VA_ARGS__)          \
+  X(28, normalized_linear_clamp_mirrored_repeat, __VA_ARGS__)
+#define U8_ROW_NEAREST_CLAMP_SAMPLERS(X, ...)     \
+  X(1, unnormalized_nearest_clamp, __VA_ARGS__) \
+  X(9, normalized_nearest_clamp, __VA_ARGS__)
+#define U8_ROW_LINEAR_CLAMP_SAMPLERS(X, ...)        \
+  X(17, unnormalized_linear_clamp, __VA_ARGS__)   \
+  X(18, unnormalized_linear_clamp_edge, __VA_ARGS__)
+
+namespace u8 {
+namespace row_samplers {
+
+struct Named {
+  int sampler;
+  const char* words;
+};
+#define U8_ROW_NAMED(s, words, ...) Named{s, #words},
+constexpr Named kBlock[] = {U8_FLOAT_SAMPLERS(U8_ROW_NAMED)};
+constexpr Named kListed[] = {U8_ROW_GROUP_LOOP_SAMPLERS(U8_ROW_NAMED) U8_ROW_NEAREST_CLAMP_SAMPLERS(U8_ROW_NAMED)
+                                 U8_ROW_LINEAR_CLAMP_SAMPLERS(U8_ROW_NAMED)};
+#undef U8_ROW_NAMED
+
+constexpr bool same_words(const char* a, const char* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+// Every sampler of the block listed exactly once, under its own words, and
+// nothing else listed.
+constexpr bool each_listed_once() {
+  for (const Named& b : kBlock) {
+    int times = 0;
+    for (const Named& l : kListed)
+      if (l.sampler == b.sampler) times += same_words(l.words, b.words) ? 1 : 100;
+    if (times != 1) return false;
+  }
+  return sizeof(kListed) / sizeof(kListed[0]) == sizeof(kBlock) / sizeof(kBlock[0]);
+}
+static_assert(each_listed_once(), "every row-read sampler needs exactly one row read");
+
+}  // namespace row_samplers
+}  // namespace u8

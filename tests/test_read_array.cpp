@@ -109,9 +109,9 @@ const RowRun kRuns[] = {
 
 // A run's groups as four-pixel reads through the table, 16 result words each.
 std::vector<uint32_t> expected_groups(Build b, bool transposed, int s, const ImageRecord* r,
-                                      const std::vector<model::RowGroup>& groups) {
+                                      const std::vector<model::GroupCoordinates>& groups) {
   std::vector<uint32_t> out;
-  for (const model::RowGroup& g : groups) {
+  for (const model::GroupCoordinates& g : groups) {
     alignas(32) float q[16];
     host::call_read4(b, read4_entry(b, transposed, s), r, g.x, g.y, q);
     uint32_t w[16];
@@ -164,7 +164,7 @@ std::vector<uint32_t> check_run(Build b, bool transposed, const host::Image& img
 
 class ReadArray : public ::testing::TestWithParam<Build> {};
 
-TEST_P(ReadArray, StatedRunsAreFourPixelReadsAtTheCarriedIndices) {
+TEST_P(ReadArray, WorkedRunsAreFourPixelReadsAtTheCarriedIndices) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   const host::Image img(64, 8, 1, host::Placement::RowPerPage);
@@ -197,7 +197,7 @@ TEST(ReadArrayModel, CarriedIndexDiffersFromAFreshConversionWhereMarked) {
     }
     EXPECT_EQ(differs, run.carried_differs) << run.shows;
   }
-  // The stated indices themselves.
+  // The worked indices themselves.
   const float origin[2] = {0.0f, 0.0f}, unit[2] = {1.0f, 0.0f};
   auto k = [&](int32_t n, int pixel) {
     return model::row_coordinates(n, pixel / 4 + 1, origin, unit, model::StartOperand::Second)[pixel / 4].k[pixel % 4];

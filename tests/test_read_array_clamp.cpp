@@ -1,6 +1,6 @@
 // Nearest clamp row reads (__read_array_2d_ff, samplers 1 and 9), every
 // build and both layouts, through the table slots: against the scalar row
-// model on seeded and stated runs, against the four-pixel read of the same
+// model on seeded and worked runs, against the four-pixel read of the same
 // sampler group by group, and against each other (SSE3 and SSE41). Images
 // sit against guard pages and every call runs under a fault catcher, so a
 // load outside the image fails the test; the output carries a poisoned
@@ -174,13 +174,13 @@ TEST_P(RowClamp, ExactSumsEqualTheFourPixelReadGroupByGroup) {
   }
 }
 
-// ---- stated runs ------------------------------------------------------------------
+// ---- worked runs ------------------------------------------------------------------
 struct Probe {
   int pixel;
   int column;          // in the recomputing form; -1: border (0, 0, 0, 0)
   int counted_column;  // in the counting form
 };
-struct StatedCase {
+struct WorkedCase {
   const char* shows;
   int sampler, w, h;
   int32_t n;
@@ -194,7 +194,7 @@ struct StatedCase {
 
 const float kOneMinus2e23 = 1.0f - std::ldexp(1.0f, -23);
 
-const StatedCase kStated[] = {
+const WorkedCase kWorked[] = {
     {"zero, left edge, two interior, right edge, zero", 1, 13, 6, 0, 23, -5.3f, 2.5f, 1, 0, RowPath::UnitStep,
      "ZEIIEZ", "ZEIIEZ", {{6, 0, 0}, {8, 2, 2}, {15, 9, 9}}},
     {"counted interior one short: last inside group to the four-pixel read", 1, 13, 6, 0, 16, 1.6f, 1.5f, 1, 0,
@@ -256,13 +256,13 @@ const StatedCase kStated[] = {
     {"x0 -inf: zero groups only", 1, 20, 6, 0, 10, -kInf, 1.5f, 1, 0, RowPath::UnitStep, "ZZZ", "ZZZ", {}},
 };
 
-// Each stated run takes its path and its groups in the model, as written,
+// Each worked run takes its path and its groups in the model, as written,
 // and the row read stores what the model says in every build and layout;
 // the probes pin the texel of single pixels.
-TEST_P(RowClamp, StatedRuns) {
+TEST_P(RowClamp, WorkedRuns) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
-  for (const StatedCase& sc : kStated) {
+  for (const WorkedCase& sc : kWorked) {
     SCOPED_TRACE(sc.shows);
     const host::Image img(sc.w, sc.h, 1, host::Placement::RowPerPage);
     const RowCall c{sc.sampler, sc.n, sc.count, sc.x0, sc.y0, sc.dx, sc.dy};

@@ -1,7 +1,7 @@
 // Scalar model of the nearest clamp row reads (samplers 1 and 9): the choice
 // between the whole-row border, the unit-step row and the general path, made
 // once per call, and what every group of the run then holds, step by step in
-// float32 as the rules are written. Each group records its kind and the
+// float32, one rounding per operation. Each group records its kind and the
 // texel (or border) of each of its four pixels; the values follow from the
 // texels alone (quad_result of model_quad_nearest.h).
 //
@@ -10,7 +10,7 @@
 // counting form (transposed unnormalized members) carries x by adding 4.0
 // and counts its interior groups once.
 //
-// One rule of this implementation beyond the stated ones: a unit-step row
+// One rule beyond the path choice: a unit-step row
 // is taken only while every pixel index n + i of the run (the pixels past the
 // count included) lies within +-2^24, where k is exact. Beyond that the lanes
 // of k repeat or skip, the interior loads stop matching the pixels they

@@ -1,8 +1,8 @@
 // Scalar model of the unnormalized linear row reads of the SSE builds
 // (samplers 17 clamp, 18 clamp_edge): the run set-up and path choice, the
 // zero-step run, the whole-run zero fill, the general path and the
-// fixed-row path, step by step in float32. The horizontal and sloped runs
-// are models of their own (model_row_linear_horizontal.h, ..._sloped.h),
+// fixed-row path, step by step in float32. The horizontal and diagonal runs
+// are models of their own (model_row_linear_horizontal.h, ..._diagonal.h),
 // passed in as LinearRowPaths; without them a run they would take is only
 // classified.
 //
@@ -14,7 +14,7 @@
 // The builds differ in their floors (the SSE2 build truncates and corrects)
 // and in the conversion scale of the inline paths (the SSE4.1 build's
 // 1/255 literal, the SSE2 build's inv255 from the block; equal when the
-// block holds the stated value).
+// block holds 1/255 rounded to float, 0x3B808081).
 #pragma once
 
 #include <cstdint>
@@ -31,16 +31,16 @@ namespace model {
 
 enum class RowBuild { SSE3, SSE41 };
 
-enum class LinearRowPath { WholeBorder, General, FixedRow, Forward, Backward, Sloped, ZeroStep };
-inline const char* path_name(LinearRowPath p) {
+enum class LinearSsePath { WholeBorder, General, FixedRow, Forward, Backward, Diagonal, ZeroStep };
+inline const char* path_name(LinearSsePath p) {
   switch (p) {
-    case LinearRowPath::WholeBorder: return "whole-run border";
-    case LinearRowPath::General: return "general";
-    case LinearRowPath::FixedRow: return "fixed row";
-    case LinearRowPath::Forward: return "forward horizontal";
-    case LinearRowPath::Backward: return "backward horizontal";
-    case LinearRowPath::Sloped: return "sloped";
-    case LinearRowPath::ZeroStep: return "zero step";
+    case LinearSsePath::WholeBorder: return "whole-run border";
+    case LinearSsePath::General: return "general";
+    case LinearSsePath::FixedRow: return "fixed row";
+    case LinearSsePath::Forward: return "forward horizontal";
+    case LinearSsePath::Backward: return "backward horizontal";
+    case LinearSsePath::Diagonal: return "diagonal";
+    case LinearSsePath::ZeroStep: return "zero step";
   }
   return "?";
 }
@@ -60,7 +60,7 @@ struct LinearRowRun {
   bool dy_zero = false;
   int32_t r0 = 0, c0 = 0, W = 0, H = 0;
   int sign_case = 0;
-  LinearRowPath path = LinearRowPath::General;
+  LinearSsePath path = LinearSsePath::General;
 };
 
 // The fraction floor of the SSE2 build: float(trunc), minus 1.0 (a float
@@ -89,7 +89,7 @@ inline LinearRowRun linear_row_setup(const u8::ImageRecord& r, int sampler, int3
       const float first = kf * step[l] + start[l], last = kl * step[l] + start[l];
       const float hi = first > last ? first : last, lo = first < last ? first : last;
       if (hi <= -0.5f || r.sizeF[l] <= lo - 0.5f) {
-        run.path = LinearRowPath::WholeBorder;
+        run.path = LinearSsePath::WholeBorder;
         return run;
       }
       run.s[l] = start[l];
@@ -129,7 +129,7 @@ inline LinearRowRun linear_row_setup(const u8::ImageRecord& r, int sampler, int3
   run.dy_zero = step[1] == 0.0f;
   run.r0 = wrap_add(wrap_mul(run.int_dy, n), run.i0[1]);
   if (!run.x_constant) {
-    run.path = LinearRowPath::FixedRow;
+    run.path = LinearSsePath::FixedRow;
     return run;
   }
   run.c0 = wrap_add(wrap_mul(run.int_dx, n), run.i0[0]);
@@ -137,13 +137,13 @@ inline LinearRowRun linear_row_setup(const u8::ImageRecord& r, int sampler, int3
   if (!run.dy_zero) {
     run.H = r.maxIndex[1] + 1;
     run.sign_case = (run.int_dx < 0 ? 1 : 0) + (run.int_dy < 0 ? 2 : 0);
-    run.path = LinearRowPath::Sloped;
+    run.path = LinearSsePath::Diagonal;
   } else if (run.int_dx > 0) {
-    run.path = LinearRowPath::Forward;
+    run.path = LinearSsePath::Forward;
   } else if (run.int_dx < 0) {
-    run.path = LinearRowPath::Backward;
+    run.path = LinearSsePath::Backward;
   } else {
-    run.path = LinearRowPath::ZeroStep;
+    run.path = LinearSsePath::ZeroStep;
   }
   return run;
 }
@@ -156,7 +156,7 @@ struct LinearRowContext {
   Layout layout;
   RowBuild build;
   const Texel& texel;
-  float block_inv255 = inv255();  // the host block's entry (the single reads' model takes the stated value)
+  float block_inv255 = inv255();  // the host block's entry (the single reads' model takes 1/255)
   // The conversion scale of the inline paths.
   float scale() const { return build == RowBuild::SSE41 ? from_bits(0x3B808081u) : block_inv255; }
 };
@@ -164,7 +164,7 @@ struct LinearRowContext {
 using LinearRowOut = std::vector<float>;  // 16 floats per group
 using LinearRowPathModel = std::function<void(const LinearRowContext&, const LinearRowRun&, LinearRowOut&)>;
 struct LinearRowPaths {
-  LinearRowPathModel horizontal, sloped;  // empty: not modelled here
+  LinearRowPathModel horizontal, diagonal;  // empty: not modelled here
 };
 
 // ---- fallbacks -----------------------------------------------------------------
@@ -213,9 +213,9 @@ inline float converted(const LinearRowContext& c, int32_t i, int32_t j, int ch) 
 // ---- general path --------------------------------------------------------------
 inline void model_general(const LinearRowContext& c, const LinearRowRun& run, LinearRowOut& out) {
   const int mode = sampler_mode(run.sampler);
-  const std::vector<RowGroup> groups = row_coordinates(run.n, run.G, run.s, run.step, StartOperand::Second);
+  const std::vector<GroupCoordinates> groups = row_coordinates(run.n, run.G, run.s, run.step, StartOperand::Second);
   const bool trunc = c.build == RowBuild::SSE3;
-  auto split = [&](const RowGroup& grp, LinearAxis ax[4], LinearAxis ay[4], bool& zero, bool& border) {
+  auto split = [&](const GroupCoordinates& grp, LinearAxis ax[4], LinearAxis ay[4], bool& zero, bool& border) {
     zero = true;
     border = false;
     for (int j = 0; j < 4; ++j) {
@@ -258,7 +258,7 @@ inline void model_fixed_row(const LinearRowContext& c, const LinearRowRun& run, 
   if (!(run.dy_zero && run.r0 >= 0 && run.i1[1] <= c.r.maxIndex[1])) return model_general(c, run, out);
   const bool clamp = sampler_mode(run.sampler) == kClamp;
   const bool forward = !(run.step[0] < 0.0f);
-  const std::vector<RowGroup> groups = row_coordinates(run.n, run.G, run.s, run.step, StartOperand::Second);
+  const std::vector<GroupCoordinates> groups = row_coordinates(run.n, run.G, run.s, run.step, StartOperand::Second);
   const float S = c.r.sizeF[0], M = static_cast<float>(c.r.maxIndex[0]);
   auto all = [&](uint64_t g, auto&& test) {
     for (int j = 0; j < 4; ++j)
@@ -309,28 +309,28 @@ inline void model_fixed_row(const LinearRowContext& c, const LinearRowRun& run, 
 
 // ---- the whole row read ----------------------------------------------------------
 // Returns the run values; `out` gets 16 * G floats (left as they are for a
-// horizontal or sloped run whose model is not given).
+// horizontal or diagonal run whose model is not given).
 inline LinearRowRun model_linear_row(const LinearRowContext& c, int sampler, int32_t n, uint64_t count,
                                      const float start[4], const float step[4], LinearRowOut& out,
                                      const LinearRowPaths& paths = {}) {
   const LinearRowRun run = linear_row_setup(c.r, sampler, n, count, start, step, c.build);
   out.assign(16 * run.G, 0.0f);
   switch (run.path) {
-    case LinearRowPath::WholeBorder: model_zero_groups(out, 0, run.G); break;
-    case LinearRowPath::General: model_general(c, run, out); break;
-    case LinearRowPath::FixedRow: model_fixed_row(c, run, out); break;
-    case LinearRowPath::ZeroStep: {
+    case LinearSsePath::WholeBorder: model_zero_groups(out, 0, run.G); break;
+    case LinearSsePath::General: model_general(c, run, out); break;
+    case LinearSsePath::FixedRow: model_fixed_row(c, run, out); break;
+    case LinearSsePath::ZeroStep: {
       float p[4];
       model_single(c, sampler, run.s[0], run.s[1], p);
       model_pixel_groups(out, 0, run.G, c.layout, p);
       break;
     }
-    case LinearRowPath::Forward:
-    case LinearRowPath::Backward:
+    case LinearSsePath::Forward:
+    case LinearSsePath::Backward:
       if (paths.horizontal) paths.horizontal(c, run, out);
       break;
-    case LinearRowPath::Sloped:
-      if (paths.sloped) paths.sloped(c, run, out);
+    case LinearSsePath::Diagonal:
+      if (paths.diagonal) paths.diagonal(c, run, out);
       break;
   }
   return run;

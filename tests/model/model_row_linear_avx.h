@@ -1,10 +1,11 @@
 // Scalar model of the AVX unnormalized linear row reads, the frame's part:
-// the run values, the choice of path, the whole-run zeros, the constant run,
-// the general path and the fixed row pair (with its edge and zero groups).
+// the run values, the choice of path, the whole-run border, the zero-step run,
+// the general path and the fixed-row path (with its edge and zero groups).
 // The horizontal and diagonal runs have models of their own; here they are
 // only named as the chosen path.
 //
-// Every operation follows the stated order, one rounding each; the NaN
+// Every operation takes its operands in the library's order, one rounding
+// each (the order decides which NaN a result keeps); the NaN
 // outcome of each operation is the processor's (model_quad_linear.h).
 #pragma once
 
@@ -20,21 +21,21 @@
 
 namespace model {
 
-enum class RowPath { Zero, General, FixedRowPair, Horizontal, Diagonal, Constant };
-inline const char* row_path_name(RowPath p) {
+enum class LinearAvxPath { WholeBorder, General, FixedRow, Horizontal, Diagonal, ZeroStep };
+inline const char* row_path_name(LinearAvxPath p) {
   switch (p) {
-    case RowPath::Zero: return "whole-run zeros";
-    case RowPath::General: return "general";
-    case RowPath::FixedRowPair: return "fixed row pair";
-    case RowPath::Horizontal: return "horizontal";
-    case RowPath::Diagonal: return "diagonal";
-    case RowPath::Constant: return "constant";
+    case LinearAvxPath::WholeBorder: return "whole-run border";
+    case LinearAvxPath::General: return "general";
+    case LinearAvxPath::FixedRow: return "fixed row";
+    case LinearAvxPath::Horizontal: return "horizontal";
+    case LinearAvxPath::Diagonal: return "diagonal";
+    case LinearAvxPath::ZeroStep: return "zero step";
   }
   return "?";
 }
 
 struct LinearRowRun {
-  RowPath path = RowPath::Zero;
+  LinearAvxPath path = LinearAvxPath::WholeBorder;
   int32_t n = 0, last = 0;
   uint64_t groups = 0;
   float s[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
@@ -43,7 +44,7 @@ struct LinearRowRun {
   float w[2] = {0, 0};
 };
 
-// Steps 1 to 5 of the frame, with the fixed row pair's own entry test.
+// Steps 1 to 5 of the frame, with the fixed-row path's own entry test.
 inline LinearRowRun linear_row_run(const u8::ImageRecord& r, int sampler, int32_t n, uint64_t count,
                                    const float start[4], const float step[4]) {
   LinearRowRun run;
@@ -60,7 +61,7 @@ inline LinearRowRun linear_row_run(const u8::ImageRecord& r, int sampler, int32_
       const float first = static_cast<float>(n) * step[a] + start[a];
       const float last = static_cast<float>(run.last) * step[a] + start[a];
       const float hi = first > last ? first : last, lo = first < last ? first : last;
-      if (hi <= -0.5f || r.sizeF[a] <= lo - 0.5f) return run;  // RowPath::Zero
+      if (hi <= -0.5f || r.sizeF[a] <= lo - 0.5f) return run;  // LinearAvxPath::WholeBorder
     }
   }
   const float bound = 1.0f - abs_f(static_cast<float>(run.last) * from_bits(0x34000000u));
@@ -77,19 +78,19 @@ inline LinearRowRun linear_row_run(const u8::ImageRecord& r, int sampler, int32_
   run.const_x = cw[0];
   run.const_y = cw[1];
   run.zero_y = step[1] == 0.0f;
-  if (!run.const_y) run.path = RowPath::General;
+  if (!run.const_y) run.path = LinearAvxPath::General;
   else if (!run.const_x)
-    run.path = run.zero_y && run.i0[1] >= 0 && run.i1[1] <= r.maxIndex[1] ? RowPath::FixedRowPair : RowPath::General;
-  else if (!run.zero_y) run.path = RowPath::Diagonal;
-  else if (round_i(step[0]) != 0) run.path = RowPath::Horizontal;
-  else run.path = RowPath::Constant;
+    run.path = run.zero_y && run.i0[1] >= 0 && run.i1[1] <= r.maxIndex[1] ? LinearAvxPath::FixedRow : LinearAvxPath::General;
+  else if (!run.zero_y) run.path = LinearAvxPath::Diagonal;
+  else if (round_i(step[0]) != 0) run.path = LinearAvxPath::Horizontal;
+  else run.path = LinearAvxPath::ZeroStep;
   return run;
 }
 
 enum class LinearGroup { Zero, Computed, Edge, Interior, Constant };
 
 struct LinearRowResult {
-  RowPath path = RowPath::Zero;
+  LinearAvxPath path = LinearAvxPath::WholeBorder;
   std::vector<LinearGroup> kind;  // per group
   std::vector<float> px;       // 16 per group: pixel j's channel c at 16 g + 4 j + c
 };
@@ -103,7 +104,7 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
   const bool edge = sampler_mode(sampler) == kClampEdge;
   LinearRowResult res;
   res.path = run.path;
-  if (run.path == RowPath::Horizontal || run.path == RowPath::Diagonal) return res;
+  if (run.path == LinearAvxPath::Horizontal || run.path == LinearAvxPath::Diagonal) return res;
   const uint64_t G = run.groups;
   res.kind.assign(G, LinearGroup::Zero);
   res.px.assign(16 * G, 0.0f);
@@ -116,8 +117,8 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
     linear_quad_result(q, Layout::Pixel, texel, &res.px[16 * g], from_bits(0x3B808081u));
   };
 
-  if (run.path == RowPath::Zero) return res;
-  if (run.path == RowPath::Constant) {
+  if (run.path == LinearAvxPath::WholeBorder) return res;
+  if (run.path == LinearAvxPath::ZeroStep) {
     const Rgba p = read_2d_linear(r, sampler, run.s, [&](int32_t i, int32_t j, int32_t) {
       const uint32_t t = texel(i, j);
       return std::array<uint8_t, 4>{uint8_t(t), uint8_t(t >> 8), uint8_t(t >> 16), uint8_t(t >> 24)};
@@ -137,7 +138,7 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
   };
   const float x0 = run.s[0], y0 = run.s[1], dx = run.step[0], dy = run.step[1];
 
-  if (run.path == RowPath::General) {
+  if (run.path == LinearAvxPath::General) {
     enum Stage { Leading, Entering, Interior, Leaving, Trailing };
     Stage stage = edge ? Interior : Leading;
     for (uint64_t g = 0; g < G; ++g, advance()) {
@@ -172,7 +173,7 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
     return res;
   }
 
-  // The fixed row pair.
+  // The fixed-row path.
   // maxIndex as a float, exact for the callers' images (below 2^24); for
   // wider ones the largest float not above it, so that no lane names a
   // column past the row.

@@ -1,8 +1,7 @@
 // Scalar model of the AVX build's unnormalized linear row reads on a
 // diagonal run: both axes constant-weight (integral steps whose start
-// fraction holds over the run) and a y step other than 0. Written from the
-// stated rules in float32, one rounding per operation, sharing nothing with
-// the library:
+// fraction holds over the run) and a y step other than 0. Written in
+// float32, one rounding per operation, sharing nothing with the library:
 //   - the run values the path takes (first column and row, weights, centre
 //     flags), from the frame's (model_row_linear_avx.h);
 //   - which stage each group belongs to (zero, edge or interior), test by
@@ -20,6 +19,7 @@
 #include "pixel/record.h"
 #include "tests/model/model_quad_linear.h"
 #include "tests/model/model_row_linear_avx.h"
+#include "tests/model/model_rows.h"
 #include "tests/model/scalar.h"
 
 namespace model {
@@ -40,7 +40,7 @@ inline DiagonalValues diagonal_values(const u8::ImageRecord& r, bool clamp_edge,
                                       const float start[4], const float step[4]) {
   const LinearRowRun run = linear_row_run(r, clamp_edge ? 18 : 17, n, count, start, step);
   DiagonalValues v;
-  v.diagonal = run.path == RowPath::Diagonal;
+  v.diagonal = run.path == LinearAvxPath::Diagonal;
   v.groups = run.groups;
   v.n = n;
   for (int k = 0; k < 4; ++k) v.s[k] = run.s[k], v.step[k] = run.step[k];
@@ -56,8 +56,6 @@ inline DiagonalValues diagonal_values(const u8::ImageRecord& r, bool clamp_edge,
   v.H = wrap_add(r.maxIndex[1], 1);
   return v;
 }
-
-enum class DiagonalGroup { Zero, Edge, Interior };
 
 // The stage of every group, in group order.
 inline std::vector<DiagonalGroup> diagonal_groups(const DiagonalValues& v, bool clamp_edge) {

@@ -18,17 +18,17 @@ namespace model {
 // Every pixel of the run in pixel order (pixel p's channel c at 4p + c),
 // 4G pixels; none if the horizontal model refuses a run that the frame
 // gives to the horizontal path. texel(x, y): the texel's bytes as a
-// little-endian word; the host block holds the stated inv255.
+// little-endian word; the host block holds inv255 = 1/255.
 inline std::vector<float> avx_linear_row_family(const u8::ImageRecord& r, int sampler, bool transposed, int32_t n,
                                                 uint64_t count, const float start[4], const float step[4],
                                                 const std::function<uint32_t(int, int)>& texel) {
   const LinearRowResult m = linear_row(r, sampler, n, count, start, step, texel);
-  if (m.path == RowPath::Horizontal) {
+  if (m.path == LinearAvxPath::Horizontal) {
     HorizontalRun h;
     if (!horizontal_run(r, sampler, n, count, start, step, h)) return {};
     return horizontal_row(r, sampler, transposed, h, texel).px;
   }
-  if (m.path == RowPath::Diagonal) {
+  if (m.path == LinearAvxPath::Diagonal) {
     const bool edge = sampler == 18;
     const DiagonalValues v = diagonal_values(r, edge, n, count, start, step);
     const std::vector<DiagonalGroup> kinds = diagonal_groups(v, edge);

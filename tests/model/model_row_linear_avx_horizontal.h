@@ -1,7 +1,6 @@
 // Scalar model of the horizontal runs of the AVX unnormalized linear row
 // reads (clamp 17, clamp_edge 18): both axes constant-weight, y step 0, an
-// integral x step. Written from the rules, one group and one pixel at a
-// time in float32:
+// integral x step. One group and one pixel at a time in float32:
 //
 //  - the run values the frame hands over (model_row_linear_avx.h: the
 //    weights and first indices taken once from the start), and the first
@@ -45,7 +44,7 @@ inline bool horizontal_run(const u8::ImageRecord& r, int sampler, int32_t n, uin
                            const float step[2], HorizontalRun& run) {
   const float s4[4] = {start[0], start[1], 0.0f, 0.0f}, d4[4] = {step[0], step[1], 0.0f, 0.0f};
   const LinearRowRun f = linear_row_run(r, sampler, n, count, s4, d4);
-  if (f.path != RowPath::Horizontal) return false;
+  if (f.path != LinearAvxPath::Horizontal) return false;
   run.n = n;
   run.groups = f.groups;
   run.x0 = f.s[0];

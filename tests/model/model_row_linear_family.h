@@ -1,14 +1,14 @@
 // The whole family model of the unnormalized linear row reads (SSE builds):
 // the set-up, path choice, zero-step run, general and fixed-row paths of
 // model_row_linear.h with the horizontal runs (model_row_linear_horizontal.h)
-// and sloped runs (model_row_linear_sloped.h) as its paths.
+// and diagonal runs (model_row_linear_diagonal.h) as its paths.
 #pragma once
 
 #include <array>
 
 #include "tests/model/model_row_linear.h"
 #include "tests/model/model_row_linear_horizontal.h"
-#include "tests/model/model_row_linear_sloped.h"
+#include "tests/model/model_row_linear_diagonal.h"
 
 namespace model {
 
@@ -27,6 +27,6 @@ inline void model_horizontal(const LinearRowContext& c, const LinearRowRun& run,
       for (int ch = 0; ch < 4; ++ch) out[16 * g + (planar ? 4 * ch + p : 4 * p + ch)] = h.groups[g][4 * p + ch];
 }
 
-inline LinearRowPaths linear_row_family_paths() { return {model_horizontal, model_sloped}; }
+inline LinearRowPaths linear_row_family_paths() { return {model_horizontal, model_diagonal}; }
 
 }  // namespace model

@@ -34,20 +34,24 @@ inline float x86_mul(float a, float b) { return x86_result(a, b, a * b); }
 // start (start first). It shows only when both are NaN.
 enum class StartOperand { Second, First };
 
-struct RowGroup {
+struct GroupCoordinates {
   float k[4];     // pixel indices of pixels 4g .. 4g + 3
   float x[4], y[4];  // the four-pixel read's coordinates
 };
 
+// What a diagonal run (both weights constant, dy not 0) does with a group,
+// in both designs: zeros, the four-pixel read, or the interior loads.
+enum class DiagonalGroup { Zero, Edge, Interior };
+
 // The first `groups` groups of a run (start and step: lanes 0 and 1 only).
-inline std::vector<RowGroup> row_coordinates(int32_t n, uint64_t groups, const float start[2], const float step[2],
-                                             StartOperand order) {
+inline std::vector<GroupCoordinates> row_coordinates(int32_t n, uint64_t groups, const float start[2],
+                                                     const float step[2], StartOperand order) {
   float k[4];
   for (int j = 0; j < 4; ++j)  // n + j wraps modulo 2^32, then one rounding
     k[j] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(n) + static_cast<uint32_t>(j)));
-  std::vector<RowGroup> out;
+  std::vector<GroupCoordinates> out;
   for (uint64_t g = 0; g < groups; ++g) {
-    RowGroup r;
+    GroupCoordinates r;
     for (int j = 0; j < 4; ++j) {
       r.k[j] = k[j];
       const float px = x86_mul(step[0], k[j]), py = x86_mul(step[1], k[j]);

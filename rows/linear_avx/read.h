@@ -1,16 +1,16 @@
 // The AVX unnormalized linear row reads (clamp and clamp_edge, both
 // layouts): the run values, the choice of path, the fills the frame makes
-// itself, the general path, the fixed row pair and the group services
+// itself, the general path, the fixed-row path and the group services
 // (edge groups, zero groups, replicated runs) that every path shares.
 //
 // A row read decides once per call how it computes the whole run:
 //  - clamp, first and last pixel beyond the same edge on some lane: every
 //    group is zero, nothing is loaded;
 //  - no constant-weight y axis: the general path, every group on its own;
-//  - a constant-weight y axis but not x: the fixed row pair, which hands
+//  - a constant-weight y axis but not x: the fixed-row path, which hands
 //    the run to the general path when dy is not 0 or a row is outside;
 //  - both axes constant-weight: a diagonal run (dy not 0), a horizontal run
-//    (int(dx) > 0 or < 0), or the constant run (both steps 0).
+//    (int(dx) > 0 or < 0), or the zero-step run (both steps 0).
 // An axis is constant-weight when its step is integral and the start's
 // fraction stays below 1 - |L| * 2^-23 (L the last pixel index): then
 // start + step * k keeps the start's fraction for every pixel, so every
@@ -25,21 +25,25 @@
 #include <cstring>
 
 #include "quad2d/read4.h"
-#include "rows/linear_row_avx_horizontal.h"
+#include "rows/linear_avx/horizontal.h"
 #include "rows/row_read.h"
+
+#if !U8_ISA_AVX
+#error "rows/linear_avx is the row-read design of the AVX build; the SSE builds have rows/linear_sse"
+#endif
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 
 // The single read the frame and the replicated runs call: the transposed
-// clamp read (constant run of the clamp members) or the clamp_edge read of
+// clamp read (zero-step run of the clamp members) or the clamp_edge read of
 // either layout (the same computation under two names).
 using SingleRead = F4 (*)(const ImageRecord*, F4);
 
 constexpr uint32_t kTwoPow30Bits = 0x4E800000u;    // clamp_edge start bound
 constexpr uint32_t kTwoPowM23Bits = 0x34000000u;   // the fraction bound's slope
 constexpr uint32_t kMinusHalfBits = 0xBF000000u;   // the loops' own -0.5
-constexpr uint32_t kSignBit = 0x80000000u;
 
 // The values of a run, computed once by the frame from the start (the
 // clamped start under clamp_edge) and the step; every path takes them as
@@ -47,15 +51,15 @@ constexpr uint32_t kSignBit = 0x80000000u;
 struct LinearRun {
   int32_t n;
   uint64_t count, groups;  // groups = (count + 3) >> 2
-  int32_t last;            // n + count - 1 on the low 32 bits of count
+  int32_t last_index;      // n + count - 1 on the low 32 bits of count
   F4 start, step;          // s (lanes 0..3) and the step argument
   float x0, y0, dx, dy;
-  int32_t idx, idy;        // int(dx), int(dy), rounding to nearest even
-  bool const_x, const_y;   // constant-weight axes
-  bool zero_x, zero_y;     // step lane == 0.0 (+0.0 and -0.0)
+  int32_t int_dx, int_dy;  // int(dx), int(dy), rounding to nearest even
+  bool x_constant, y_constant;  // constant-weight axes
+  bool dx_zero, dy_zero;   // step lane == 0.0 (+0.0 and -0.0)
   int32_t i0x, i1x, i0y, i1y;
   float wx, wy;
-  bool centre_x, centre_y; // i0 == i1: a single-texel axis for every pixel
+  bool x_centre, y_centre; // i0 == i1: a single-texel axis for every pixel
   int32_t c0, r0;          // first column and row: int(step) * n + i0, wrapping
   int32_t width, height;   // maxIndex + 1
   int sign_case;           // 1 when int(dx) < 0, plus 2 when int(dy) < 0
@@ -70,16 +74,16 @@ U8_INLINE bool linear_run(const ImageRecord* r, int32_t n, uint64_t count, F4 st
   run.n = n;
   run.count = count;
   run.groups = (count + 3) >> 2;
-  run.last = add_wrap(n, add_wrap(static_cast<int32_t>(static_cast<uint32_t>(count)), -1));
+  run.last_index = wrap_add(n, wrap_add(static_cast<int32_t>(static_cast<uint32_t>(count)), -1));
   const F4 half = read_const(r, rc::halfTexel);
   if constexpr (!kEdge) {
     // On a lane where first and last lie beyond the same edge no pixel's
     // footprint reaches the image on that axis. max/min pick `last` when
     // `first` is NaN, and a NaN `last` fails both comparisons.
     const F4 first = add_first(mul(to_float(splat_i(n)), step), start);
-    const F4 lastp = add_first(mul(to_float(splat_i(run.last)), step), start);
-    const F4 hi = _mm_max_ps(first, lastp), lo = _mm_min_ps(first, lastp);
-    const F4 fires = or_f(cmp_le(hi, _mm_xor_ps(half, bits_f(kSignBit))), cmp_le(load_size(r), sub(lo, half)));
+    const F4 lastp = add_first(mul(to_float(splat_i(run.last_index)), step), start);
+    const F4 hi = max_b(first, lastp), lo = min_b(first, lastp);
+    const F4 fires = or_f(cmp_le(hi, negate(half)), cmp_le(load_size(r), sub(lo, half)));
     if (movemask(fires)) return false;
   } else {
     // The bound wins on NaN: a NaN or +infinite start lane becomes 2^30.
@@ -92,22 +96,22 @@ U8_INLINE bool linear_run(const ImageRecord* r, int32_t n, uint64_t count, F4 st
   run.dx = lane<0>(step);
   run.dy = lane<1>(step);
   const I4 istep = round_i(step);
-  run.idx = lane<0>(istep);
-  run.idy = lane<1>(istep);
+  run.int_dx = lane<0>(istep);
+  run.int_dy = lane<1>(istep);
   const int integral = movemask(cmp_eq(to_float(istep), step)) & 3;
   int passes = 0;
   if (integral) {
     const F4 t = sub(start, half);
     const F4 frac = sub(t, floor_f(t));
-    const F4 m = and_f(mul(to_float(splat_i(run.last)), bits_f(kTwoPowM23Bits)), write_const(r, wc::absMask));
+    const F4 m = and_f(mul(to_float(splat_i(run.last_index)), bits_f(kTwoPowM23Bits)), write_const(r, wc::absMask));
     passes = movemask(cmp_lt(frac, sub(read_const(r, rc::unitStep), m)));
   }
   const int constant = integral & passes;
-  run.const_x = constant & 1;
-  run.const_y = (constant >> 1) & 1;
+  run.x_constant = constant & 1;
+  run.y_constant = (constant >> 1) & 1;
   const int zero = movemask(cmp_eq(step, zero_f()));
-  run.zero_x = zero & 1;
-  run.zero_y = (zero >> 1) & 1;
+  run.dx_zero = zero & 1;
+  run.dy_zero = (zero >> 1) & 1;
 
   const F4 u = add(start, bits_f(kMinusHalfBits));
   const F4 f = floor_f(u);
@@ -120,13 +124,13 @@ U8_INLINE bool linear_run(const ImageRecord* r, int32_t n, uint64_t count, F4 st
   run.i1y = lane<1>(i1);
   run.wx = lane<0>(w);
   run.wy = lane<1>(w);
-  run.centre_x = run.i0x == run.i1x;
-  run.centre_y = run.i0y == run.i1y;
-  run.c0 = add_wrap(mul_wrap(run.idx, n), run.i0x);
-  run.r0 = add_wrap(mul_wrap(run.idy, n), run.i0y);
-  run.width = add_wrap(r->maxIndex[0], 1);
-  run.height = add_wrap(r->maxIndex[1], 1);
-  run.sign_case = (run.idx < 0 ? 1 : 0) + (run.idy < 0 ? 2 : 0);
+  run.x_centre = run.i0x == run.i1x;
+  run.y_centre = run.i0y == run.i1y;
+  run.c0 = wrap_add(wrap_mul(run.int_dx, n), run.i0x);
+  run.r0 = wrap_add(wrap_mul(run.int_dy, n), run.i0y);
+  run.width = wrap_add(r->maxIndex[0], 1);
+  run.height = wrap_add(r->maxIndex[1], 1);
+  run.sign_case = (run.int_dx < 0 ? 1 : 0) + (run.int_dy < 0 ? 2 : 0);
   return true;
 }
 
@@ -137,38 +141,38 @@ template <int S, Layout L>
 struct LinearRowServices {
   const ImageRecord* r;
   const LinearRun& run;
-  RunGroups<L> out;
+  RowOutput<L> out;
   SingleRead single;
 
   // Pixel indices of group g recomputed from integers: float(n + 4g + j).
   U8_INLINE F4 group_k(uint64_t g) const {
-    return to_float(add_i(splat_i(add_wrap(run.n, static_cast<int32_t>(4 * g))), read_const_i(r, rc::laneIndex)));
+    return to_float(add_i(splat_i(wrap_add(run.n, static_cast<int32_t>(4 * g))), read_const_i(r, rc::laneIndex)));
   }
   // Edge group at the coordinates the caller formed.
-  U8_INLINE void edge_at(uint64_t g, F4 x, F4 y) const { out.store(g, Read4_2d<S, L>::read(r, x, y)); }
+  U8_INLINE void edge_group_at(uint64_t g, F4 x, F4 y) const { out.store(g, Read4_2d<S, L>::read(r, x, y)); }
   // Edge group of a horizontal or diagonal run: x0 + dx k per lane, y0 on
   // a run whose y step is 0, else y0 + dy k.
-  U8_INLINE void edge(uint64_t g) const {
+  U8_INLINE void edge_group(uint64_t g) const {
     const F4 k = group_k(g);
     const F4 x = add_first(splat(run.x0), mul(splat(run.dx), k));
-    const F4 y = run.zero_y ? splat(run.y0) : add_first(splat(run.y0), mul(splat(run.dy), k));
-    edge_at(g, x, y);
+    const F4 y = run.dy_zero ? splat(run.y0) : add_first(splat(run.y0), mul(splat(run.dy), k));
+    edge_group_at(g, x, y);
   }
-  U8_INLINE void zero(uint64_t g) const { out.store(g, opaque_zero_quad()); }
+  U8_INLINE void zero_group(uint64_t g) const { out.store(g, opaque_zero_quad()); }
   // One pixel P stored into every pixel of groups a .. b-1.
-  U8_INLINE void fill(uint64_t a, uint64_t b, F4 p) const {
+  U8_INLINE void pixel_groups(uint64_t a, uint64_t b, F4 p) const {
     Quad q;
-    if constexpr (L == Layout::Pixel) q = quad_of(p, p, p, p);
+    if constexpr (L == Layout::Pixel) q = splat_quad(p);
     else q = quad_of(broadcast<0>(p), broadcast<1>(p), broadcast<2>(p), broadcast<3>(p));
     for (uint64_t g = a; g < b; ++g) out.store(g, q);
   }
   // Replicated run: the single read at pixel 4a's x (k = float(n + 4a)),
   // y and lanes 2, 3 from s.
-  U8_INLINE void replicate(uint64_t a, uint64_t b) const {
-    const F4 k = to_float(splat_i(add_wrap(run.n, static_cast<int32_t>(4 * a))));
+  U8_INLINE void edge_replication(uint64_t a, uint64_t b) const {
+    const F4 k = to_float(splat_i(wrap_add(run.n, static_cast<int32_t>(4 * a))));
     const F4 x = add_first(splat(run.x0), mul(splat(run.dx), k));
     const F4 c = _mm_move_ss(run.start, x);  // lane 0 from x
-    fill(a, b, single(r, c));
+    pixel_groups(a, b, single(r, c));
   }
 };
 
@@ -204,7 +208,7 @@ U8_INLINE void general_path(const ImageRecord* r, const LinearRun& run, const Li
       if (stage == Interior && border) stage = Leaving;
       if (stage == Leaving && all_border) stage = Trailing;
       if (stage == Leading || stage == Trailing) {
-        sv.zero(g);
+        sv.zero_group(g);
         continue;
       }
     }
@@ -219,7 +223,7 @@ U8_INLINE void general_path(const ImageRecord* r, const LinearRun& run, const Li
   }
 }
 
-// ---- fixed row pair ---------------------------------------------------------------
+// ---- fixed-row path ---------------------------------------------------------------
 // maxIndex as a float, rounded down: exact below 2^24, the callers' limit
 // for this path. Above it the nearest float can exceed maxIndex, and a lane
 // with x - 0.5 up to that float would name a column past the row; rounded
@@ -241,12 +245,12 @@ U8_INLINE float float_at_most(int32_t v) {
 // finds its own columns and x weight. Returns false (nothing stored) when
 // the run does not fit: the general path then takes it whole.
 template <int S, Layout L>
-U8_INLINE bool fixed_row_pair(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
+U8_INLINE bool fixed_row_path(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
   constexpr bool kEdge = address_mode(S) == kClampEdge;
-  if (!run.zero_y || run.i0y < 0 || run.i1y > r->maxIndex[1]) return false;
+  if (!run.dy_zero || run.i0y < 0 || run.i1y > r->maxIndex[1]) return false;
   const uint8_t* top = texel_address(r, 0, run.r0);
   const uint8_t* bottom = top + r->rowPitch;
-  const F4 half = read_const(r, rc::halfTexel), minus_half = _mm_xor_ps(half, bits_f(kSignBit));
+  const F4 half = read_const(r, rc::halfTexel), minus_half = negate(half);
   const F4 size_x = broadcast<0>(load_size(r));
   const F4 max_x = splat(float_at_most(r->maxIndex[0]));
   const F4 x0 = splat(run.x0), dx = splat(run.dx), y = splat(run.y0);
@@ -272,9 +276,9 @@ U8_INLINE bool fixed_row_pair(const ImageRecord* r, const LinearRun& run, const 
     if (state == Interior && past_exit) state = Leaving;
     if (!kEdge && state == Leaving && (left | right) == 0xF) state = Trailing;
     if (state == Leading || state == Trailing) {
-      sv.zero(g);
+      sv.zero_group(g);
     } else if (state != Interior || inside != 0xF) {
-      sv.edge_at(g, x, y);
+      sv.edge_group_at(g, x, y);
     } else {
       const F4 u = add(x, bits_f(kMinusHalfBits));
       const F4 f = floor_f(u);
@@ -289,7 +293,7 @@ U8_INLINE bool fixed_row_pair(const ImageRecord* r, const LinearRun& run, const 
         return lerp(d.decode(texels(c0)), d.decode(texels(c1)), wx);
       };
       const Quad t = row(top);
-      sv.out.store(g, run.centre_y ? t : lerp(t, row(bottom), wy));
+      sv.out.store(g, run.y_centre ? t : lerp(t, row(bottom), wy));
     }
   }
   return true;
@@ -298,29 +302,29 @@ U8_INLINE bool fixed_row_pair(const ImageRecord* r, const LinearRun& run, const 
 // ---- the frame ---------------------------------------------------------------
 // Paths::horizontal(r, run, services) and Paths::diagonal(r, run, services)
 // compute a horizontal or diagonal run whole; `single` is the read of the
-// constant run and of the replicated runs.
+// zero-step run and of the replicated runs.
 template <int S, class Paths, Layout L>
 U8_INLINE int32_t linear_row_read_avx(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step,
                                       RowOutput<L> out, SingleRead single) {
   LinearRun run;
   const bool inside = linear_run<S>(r, n, count, start, step, run);
-  const LinearRowServices<S, L> sv{r, run, run_groups(out), single};
+  const LinearRowServices<S, L> sv{r, run, out, single};
   if (!inside) {
-    for (uint64_t g = 0; g < run.groups; ++g) sv.zero(g);
+    for (uint64_t g = 0; g < run.groups; ++g) sv.zero_group(g);
     return 0;
   }
-  if (!run.const_y) {
+  if (!run.y_constant) {
     general_path<S, L>(r, run, sv);
-  } else if (!run.const_x) {
-    if (!fixed_row_pair<S, L>(r, run, sv)) general_path<S, L>(r, run, sv);
-  } else if (!run.zero_y) {
+  } else if (!run.x_constant) {
+    if (!fixed_row_path<S, L>(r, run, sv)) general_path<S, L>(r, run, sv);
+  } else if (!run.dy_zero) {
     Paths::diagonal(r, run, sv);
-  } else if (run.idx != 0) {
+  } else if (run.int_dx != 0) {
     Paths::horizontal(r, run, sv);
   } else {
     // Both steps 0: one pixel for the whole run, computed also when there
     // is no group to store it in.
-    sv.fill(0, run.groups, single(r, run.start));
+    sv.pixel_groups(0, run.groups, single(r, run.start));
   }
   return 0;
 }
@@ -328,11 +332,12 @@ U8_INLINE int32_t linear_row_read_avx(const ImageRecord* r, int32_t n, uint64_t 
 // The horizontal runs as the frame hands them over.
 template <int S, Layout L>
 U8_INLINE void horizontal_path(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
-  const AvxHorizontalRun h{run.groups, run.idx, run.c0, run.i0y, run.i1y, run.centre_x, run.centre_y,
+  const HorizontalValues h{run.groups, run.int_dx, run.c0, run.i0y, run.i1y, run.x_centre, run.y_centre,
                         splat(run.wx), splat(run.wy)};
   LinearRowServices<S, L> services = sv;
   horizontal_run<L, address_mode(S)>(r, h, sv.out, services);
 }
 
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8

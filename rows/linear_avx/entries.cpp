@@ -1,18 +1,16 @@
 // __read_array_2d_ff_unnormalized_linear_clamp[_edge][_transposed], AVX
 // build: the row reads of the unnormalized linear clamp and clamp_edge
-// samplers (17, 18), both layouts. The frame (rows/linear_row_avx.h) picks
+// samplers (17, 18), both layouts. The frame (rows/linear_avx/read.h) picks
 // one path per call; the horizontal and diagonal runs have headers of their
-// own. The SSE builds have row reads of another design, defined elsewhere.
-// The headers are included in the AVX build only (see read_array_linear.cpp).
-#include "pixel/build.h"
-#if U8_ISA_AVX
-#include "rows/linear_row_avx.h"
-#include "rows/linear_row_avx_diagonal.h"
+// own.
+#include "rows/linear_avx/diagonal.h"
+#include "rows/linear_avx/read.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
+using namespace u8::U8_NS::linear_avx;
 
-// The single reads of the constant run and of the replicated runs, called
+// The single reads of the zero-step run and of the replicated runs, called
 // by their symbols: the transposed clamp read, and the clamp_edge read of
 // each layout (the plain one stands in no table).
 #define U8_SINGLE_READ(name, words, layout)                                                     \
@@ -24,6 +22,7 @@ U8_SINGLE_READ(u8_single_clamp_edge_plain, unnormalized_linear_clamp_edge, plain
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 namespace {
 
 // The horizontal and diagonal runs as the frame hands them over.
@@ -38,7 +37,7 @@ struct RowPaths {
   }
 };
 
-// The plain clamp member's constant run has the bits of the transposed
+// The plain clamp member's zero-step run has the bits of the transposed
 // clamp read at the start, which it calls.
 template <int S, Layout L>
 U8_INLINE int32_t linear_rows(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
@@ -49,10 +48,8 @@ U8_INLINE int32_t linear_rows(const ImageRecord* r, int32_t n, uint64_t count, F
 }
 
 }  // namespace
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8
 
-U8_ROW_READ_ENTRIES(17, unnormalized_linear_clamp, linear_rows)
-U8_ROW_READ_ENTRIES(18, unnormalized_linear_clamp_edge, linear_rows)
-
-#endif
+U8_ROW_LINEAR_CLAMP_SAMPLERS(U8_ROW_READ_ENTRIES, linear_rows)

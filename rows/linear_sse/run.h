@@ -21,17 +21,19 @@
 #include "quad2d/read4.h"
 #include "rows/row_read.h"
 
+#if U8_ISA_AVX
+#error "rows/linear_sse is the row-read design of the SSE builds; the AVX build has rows/linear_avx"
+#endif
+
 namespace u8 {
 namespace U8_NS {
-
-// -v: v with its sign bit flipped (exact, NaN payload kept).
-U8_INLINE F4 negate(F4 v) { return _mm_xor_ps(v, bits_f(0x80000000u)); }
+namespace linear_sse {
 
 struct LinearRun {
   const ImageRecord* record;
   int32_t n;      // the first pixel index
-  uint64_t G;     // groups: (count + 3) >> 2
-  F4 s;           // the start after the start limit (clamp_edge), all four lanes
+  uint64_t groups;  // (count + 3) >> 2
+  F4 start;       // the start after the start limit (clamp_edge), all four lanes
   F4 step;        // all four lanes
   int32_t last_index;  // n + count - 1, wrapping in 32 bits
 
@@ -48,14 +50,14 @@ struct LinearRun {
 
   // Formed once x is constant-weight too.
   int32_t c0 = 0;  // int dx * n + i0.x: the first pixel's left column
-  int32_t W = 0;   // maxIndex.x + 1
+  int32_t width = 0;  // maxIndex.x + 1
 
-  // Sloped runs only.
-  int32_t H = 0;        // maxIndex.y + 1
+  // Diagonal runs only.
+  int32_t height = 0;   // maxIndex.y + 1
   int sign_case = 0;    // (int dx < 0) + 2 * (int dy < 0)
 
-  U8_INLINE F4 x0() const { return broadcast<0>(s); }
-  U8_INLINE F4 y0() const { return broadcast<1>(s); }
+  U8_INLINE F4 x0() const { return broadcast<0>(start); }
+  U8_INLINE F4 y0() const { return broadcast<1>(start); }
   U8_INLINE F4 dx() const { return broadcast<0>(step); }
   U8_INLINE F4 dy() const { return broadcast<1>(step); }
   U8_INLINE int32_t r1() const { return lane<1>(i1); }
@@ -79,39 +81,6 @@ U8_INLINE F4 group_k_next(const LinearRun& run, F4 k) { return add(k, read_const
 U8_INLINE F4 group_x(const LinearRun& run, F4 k) { return row_position(run.x0(), run.dx(), k); }
 U8_INLINE F4 group_y(const LinearRun& run, F4 k) { return row_position(run.y0(), run.dy(), k); }
 
-// ---- where group g goes ------------------------------------------------------
-// The paths visit groups in their own order (the two-pass loops come back
-// to groups they stored), so positions are taken from the output's first
-// group, which the caller's RowOutput holds as passed.
-template <Layout L>
-U8_INLINE void store_group(const RowOutput<L>& out, uint64_t g, const Quad& q) {
-  if constexpr (L == Layout::Pixel) {
-    float* p = out.pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
-  } else {
-    store_f(out.r + 4 * g, quarter<0>(q));
-    store_f(out.g + 4 * g, quarter<1>(q));
-    store_f(out.b + 4 * g, quarter<2>(q));
-    store_f(out.a + 4 * g, quarter<3>(q));
-  }
-}
-
-// Group g as stored, read back (the bottom pass of a two-pass blend reads
-// what the top pass stored there).
-template <Layout L>
-U8_INLINE Quad load_group(const RowOutput<L>& out, uint64_t g) {
-  if constexpr (L == Layout::Pixel) {
-    const float* p = out.pixels + 16 * g;
-    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
-  } else {
-    return quad_of(_mm_load_ps(out.r + 4 * g), _mm_load_ps(out.g + 4 * g), _mm_load_ps(out.b + 4 * g),
-                   _mm_load_ps(out.a + 4 * g));
-  }
-}
-
 // One RGBA pixel p in every pixel of a group: spread as per_pixel spreads
 // a per-pixel value in the other layout (planes: channel c in every lane of
 // plane c; pixels: p four times).
@@ -120,5 +89,6 @@ U8_INLINE Quad replicated_pixel(F4 p) {
   return per_pixel<L == Layout::Pixel ? Layout::Planar : Layout::Pixel>(p);
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

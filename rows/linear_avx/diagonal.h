@@ -33,10 +33,11 @@
 // edge groups of the same run carry the four-pixel read's bits.
 #pragma once
 
-#include "rows/linear_row_avx.h"
+#include "rows/linear_avx/read.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 namespace diagonal {
 
 // Whether no group's columns and rows wrap: |c| + |d| (4G + 4) + 1 < 2^31
@@ -52,19 +53,15 @@ U8_INLINE bool axis_fits(int32_t first, int32_t step, uint64_t groups) {
   return mag + st * (4 * g + 4) + 1 < (uint64_t{1} << 31);
 }
 
-U8_INLINE const uint8_t* advance(const uint8_t* p, int64_t bytes) {
-  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) + static_cast<uint64_t>(bytes));
-}
-
 // The row values of one group on one row: pixel j's texels at p + j * stride.
 // Pair: one 8-byte load per pixel, x blended on the byte values, then
 // scaled by the host's inv255. Otherwise one 4-byte load per pixel, scaled
 // by the decoder's built-in 1/255.
 template <Layout L, bool Pair>
 U8_INLINE Quad row_values(const QuadDecoder<L>& d, const uint8_t* p, int64_t stride, const Quad& wx, F4 inv255) {
-  const uint8_t* p1 = advance(p, stride);
-  const uint8_t* p2 = advance(p1, stride);
-  const uint8_t* p3 = advance(p2, stride);
+  const uint8_t* p1 = byte_offset(p, stride);
+  const uint8_t* p2 = byte_offset(p1, stride);
+  const uint8_t* p3 = byte_offset(p2, stride);
   if constexpr (Pair) {
     const I4 a = load_pairs(p, p1), b = load_pairs(p2, p3);  // L0 R0 L1 R1, L2 R2 L3 R3
     return mul(lerp(d.byte_values(even_words(a, b)), d.byte_values(odd_words(a, b)), wx), inv255);
@@ -78,21 +75,22 @@ U8_INLINE Quad row_values(const QuadDecoder<L>& d, const uint8_t* p, int64_t str
 // back and blends the bottom rows into them.
 template <Layout L, bool Pair>
 U8_INLINE void interior_passes(const ImageRecord* r, const LinearRun& run, const uint8_t* p, uint64_t g0, uint64_t g1,
-                               const RunGroups<L>& out) {
+                               const RowOutput<L>& out) {
   const QuadDecoder<L> d(r);
   const F4 inv255 = read_const(r, rc::inv255);
   const F4 wx1 = splat(run.wx);
-  const Quad wx = quad_of(wx1, wx1, wx1, wx1);
+  const Quad wx = splat_quad(wx1);
   // Pixel j + 1's texels lie 4 dx + dy * rowPitch bytes after pixel j's.
-  const int64_t stride = 4 * int64_t{run.idx} + int64_t{run.idy} * r->rowPitch;
+  const int64_t stride = 4 * int64_t{run.int_dx} + int64_t{run.int_dy} * r->rowPitch;
   const int64_t group_stride = 4 * stride;
   const uint8_t* q = p;
-  for (uint64_t g = g0; g < g1; ++g, q = advance(q, group_stride)) out.store(g, row_values<L, Pair>(d, q, stride, wx, inv255));
-  if (run.centre_y) return;
+  for (uint64_t g = g0; g < g1; ++g, q = byte_offset(q, group_stride))
+    out.store(g, row_values<L, Pair>(d, q, stride, wx, inv255));
+  if (run.y_centre) return;
   const F4 wy1 = splat(run.wy);
-  const Quad wy = quad_of(wy1, wy1, wy1, wy1);
-  q = advance(p, r->rowPitch);
-  for (uint64_t g = g0; g < g1; ++g, q = advance(q, group_stride))
+  const Quad wy = splat_quad(wy1);
+  q = byte_offset(p, r->rowPitch);
+  for (uint64_t g = g0; g < g1; ++g, q = byte_offset(q, group_stride))
     out.store(g, lerp(out.load(g), row_values<L, Pair>(d, q, stride, wx, inv255), wy));
 }
 
@@ -104,57 +102,57 @@ U8_INLINE void interior_passes(const ImageRecord* r, const LinearRun& run, const
 template <int S, Layout L>
 U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const LinearRowServices<S, L>& sv) {
   constexpr bool kZeroGroups = address_mode(S) == kClamp;
-  const uint64_t G = run.groups;
-  const int32_t dx = run.idx, dy = run.idy;
-  const int32_t ex = run.centre_x ? 0 : 1, ey = run.centre_y ? 0 : 1;
+  const uint64_t groups = run.groups;
+  const int32_t dx = run.int_dx, dy = run.int_dy;
+  const int32_t ex = run.x_centre ? 0 : 1, ey = run.y_centre ? 0 : 1;
   const int32_t W = run.width, H = run.height;
   const bool down = dy > 0, leftward = dx < 0;
-  const int32_t dx3 = mul_wrap(3, dx), dy3 = mul_wrap(3, dy);
-  const int32_t dx4 = mul_wrap(4, dx), dy4 = mul_wrap(4, dy);
+  const int32_t dx3 = wrap_mul(3, dx), dy3 = wrap_mul(3, dy);
+  const int32_t dx4 = wrap_mul(4, dx), dy4 = wrap_mul(4, dy);
 
   uint64_t g = 0;
   int32_t c = run.c0, row = run.r0;  // c_g, r_g
   auto next = [&] {
     ++g;
-    c = add_wrap(c, dx4);
-    row = add_wrap(row, dy4);
+    c = wrap_add(c, dx4);
+    row = wrap_add(row, dy4);
   };
-  auto edge = [&] { sv.edge(g), next(); };
-  auto zero = [&] { sv.zero(g), next(); };
+  auto edge = [&] { sv.edge_group(g), next(); };
+  auto zero = [&] { sv.zero_group(g), next(); };
 
   // Rows: the far end of the group's rows and both ends of pixel 0's.
-  auto rows_beyond_entry = [&] { return down ? add_wrap(add_wrap(row, dy3), ey) < 0 : add_wrap(row, dy3) >= H; };
-  auto row_entering = [&] { return down ? row < 0 : add_wrap(row, ey) >= H; };
-  auto rows_end_inside = [&] { return down ? add_wrap(add_wrap(row, dy3), ey) < H : add_wrap(row, dy3) >= 0; };
-  auto row_short_of_far = [&] { return down ? row < H : add_wrap(row, ey) >= 0; };
+  auto rows_beyond_entry = [&] { return down ? wrap_add(wrap_add(row, dy3), ey) < 0 : wrap_add(row, dy3) >= H; };
+  auto row_entering = [&] { return down ? row < 0 : wrap_add(row, ey) >= H; };
+  auto rows_end_inside = [&] { return down ? wrap_add(wrap_add(row, dy3), ey) < H : wrap_add(row, dy3) >= 0; };
+  auto row_short_of_far = [&] { return down ? row < H : wrap_add(row, ey) >= 0; };
   // Columns: the group's far column (dx >= 0: pixel 3's right one; dx < 0:
   // pixel 3's left one) and pixel 0's entry column.
-  auto far_col = [&] { return leftward ? add_wrap(c, dx3) : add_wrap(add_wrap(c, dx3), ex); };
+  auto far_col = [&] { return leftward ? wrap_add(c, dx3) : wrap_add(wrap_add(c, dx3), ex); };
   auto cols_beyond_entry = [&] { return leftward ? far_col() >= W : far_col() < 0; };
-  auto col_entering = [&] { return leftward ? add_wrap(c, ex) >= W : c < 0; };
+  auto col_entering = [&] { return leftward ? wrap_add(c, ex) >= W : c < 0; };
   auto cols_end_inside = [&] { return leftward ? far_col() >= 0 : far_col() < W; };
-  auto col_short_of_far = [&] { return leftward ? add_wrap(c, ex) >= 0 : c < W; };
+  auto col_short_of_far = [&] { return leftward ? wrap_add(c, ex) >= 0 : c < W; };
   auto entering = [&] { return col_entering() || row_entering(); };
 
   if constexpr (kZeroGroups) {
-    while (g < G && rows_beyond_entry()) zero();
-    while (g < G && cols_beyond_entry()) zero();
+    while (g < groups && rows_beyond_entry()) zero();
+    while (g < groups && cols_beyond_entry()) zero();
     // With dx < 0 the group after an entering one is inside both entry
     // edges, so a single test covers it.
     if (leftward) {
-      if (g < G && entering()) edge();
+      if (g < groups && entering()) edge();
     } else {
-      while (g < G && entering()) edge();
+      while (g < groups && entering()) edge();
     }
   } else {
-    while (g < G && entering()) edge();
+    while (g < groups && entering()) edge();
   }
 
   // Interior: find its groups, then run both passes over them.
-  const bool fits = diagonal::axis_fits(c, dx, G - g) && diagonal::axis_fits(row, dy, G - g);
+  const bool fits = diagonal::axis_fits(c, dx, groups - g) && diagonal::axis_fits(row, dy, groups - g);
   const uint64_t g0 = g;
   const uint8_t* p = texel_address(r, c, row);  // 64-bit offsets: 4 c may exceed 2^31
-  while (fits && g < G && cols_end_inside() && rows_end_inside()) next();
+  while (fits && g < groups && cols_end_inside() && rows_end_inside()) next();
   if (g > g0) {
     if (ex) diagonal::interior_passes<L, true>(r, run, p, g0, g, sv.out);
     else diagonal::interior_passes<L, false>(r, run, p, g0, g, sv.out);
@@ -162,15 +160,16 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
 
   if constexpr (kZeroGroups) {
     if (leftward) {
-      if (g < G && (row_short_of_far() || col_short_of_far())) edge();
+      if (g < groups && (row_short_of_far() || col_short_of_far())) edge();
     } else {
-      while (g < G && (row_short_of_far() || col_short_of_far())) edge();
+      while (g < groups && (row_short_of_far() || col_short_of_far())) edge();
     }
-    while (g < G) zero();
+    while (g < groups) zero();
   } else {
-    while (g < G) edge();
+    while (g < groups) edge();
   }
 }
 
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8

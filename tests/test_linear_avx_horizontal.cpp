@@ -28,7 +28,7 @@ using V4 = __attribute__((vector_size(16))) float;
 
 }  // namespace
 
-extern "C" int32_t u8_row_horizontal_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, V4 start, V4 step,
+extern "C" int32_t u8_linear_avx_horizontal_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, V4 start, V4 step,
                                                  int sampler, int transposed, float* const out[4], const void* single);
 
 namespace {
@@ -58,13 +58,13 @@ struct RowRun {
   float start[2], step[2];
 };
 
-// The row read as its entry will be called; the single read of the
+// The row read as its entry calls it; the single read of the
 // replicated runs is the library's clamp_edge read.
 void call_probe(const RowRun& c, const ImageRecord* rec, const Output& out) {
   const void* single =
       reinterpret_cast<const void*>(host::transposed_slot(Build::AVX10, u8::transposed::read_2d_ff + 18));
   const V4 start = {c.start[0], c.start[1], 0.0f, 0.0f}, step = {c.step[0], c.step[1], 0.0f, 0.0f};
-  EXPECT_EQ(u8_row_horizontal_probe_AVX10(rec, c.n, c.count, start, step, c.sampler, c.transposed, out.ptr, single),
+  EXPECT_EQ(u8_linear_avx_horizontal_probe_AVX10(rec, c.n, c.count, start, step, c.sampler, c.transposed, out.ptr, single),
             0);
 }
 
@@ -87,7 +87,7 @@ bool check_run(const RowRun& c, host::Image& img, const uint8_t* constants = nul
   std::memcpy(&inv255, rec.readConstants + u8::rc::inv255, 4);
   const model::HorizontalResult want = model::horizontal_row(
       rec, c.sampler, c.transposed, m, [&](int x, int y) { return texel_word(img, x, y); }, inv255);
-  // The model's single read scales by the stated 1/255 only.
+  // The model's single read scales by the built-in 1/255 only.
   if (constants)
     for (HGroup k : want.kind)
       if (k == HGroup::Replicated) return false;
@@ -109,7 +109,7 @@ bool check_run(const RowRun& c, host::Image& img, const uint8_t* constants = nul
 }
 
 // The model's segmentation of the worked runs, and the probe on them.
-TEST(HorizontalRun, WorkedRuns) {
+TEST(LinearAvxHorizontalRun, WorkedRuns) {
   const HGroup Z = HGroup::Zero, R = HGroup::Replicated, E = HGroup::Edge, I = HGroup::Interior;
   struct Case {
     const char* shows;
@@ -164,7 +164,7 @@ TEST(HorizontalRun, WorkedRuns) {
 
 // Random runs of every loop kind, segment and row rule through the probe,
 // against the model; one in three with a host inv255 of 1/256.
-TEST(HorizontalRun, MatchesTheModel) {
+TEST(LinearAvxHorizontalRun, MatchesTheModel) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   std::mt19937 rng(20261226);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -203,7 +203,7 @@ TEST(HorizontalRun, MatchesTheModel) {
 // Steps and first columns beyond the callers' limits, whose column
 // arithmetic would wrap: nothing outside the image is loaded, and every
 // group is the four-pixel read at its own pixels.
-TEST(HorizontalRun, BeyondTheColumnLimitsLoadsOnlyTheImage) {
+TEST(LinearAvxHorizontalRun, BeyondTheColumnLimitsLoadsOnlyTheImage) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const float steps[] = {0x1p27f, 0x1p28f, 536870976.0f, 0x1p30f, 2147483520.0f};
   const float starts[] = {-0.25f, 0.75f, 5.25f, 15.5f, -134217728.25f, 1073741824.0f};

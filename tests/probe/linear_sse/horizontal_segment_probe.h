@@ -1,4 +1,4 @@
-// The arguments of the horizontal interior-segment probe (probe/horizontal_probe.cpp),
+// The arguments of the horizontal interior-segment probe (probe/linear_sse/horizontal_segment_probe.cpp),
 // shared by the probe and the tests that call it: plain data, no library types.
 #pragma once
 
@@ -9,7 +9,7 @@ namespace probe {
 // Everything a horizontal run hands to its interior segment, and the end
 // the segment's last pass returns.
 struct SegmentArgs {
-  uint64_t gs, G;
+  uint64_t gs, groups;
   int32_t cs, dx;
   int32_t x_centre, y_centre;
   int32_t top, bottom;

@@ -30,8 +30,8 @@
 //             values and scaled by the host's inv255.
 // Texels scaled first take the built-in 1/255 (the decoder's constant); the
 // one exception is the first texel of each pass of the plain sliding window,
-// which is scaled by the host's inv255. With the host's stated inv255 the
-// two agree.
+// which is scaled by the host's inv255. With the host's inv255 = 1/255 (its
+// float bits 0x3B808081) the two agree.
 //
 // Negative steps load every group in increasing address order and put the
 // texels into pixel order by reversing or picking lanes, which moves values
@@ -45,103 +45,70 @@
 #include "pixel/quad.h"
 #include "rows/row_read.h"
 
+#if !U8_ISA_AVX
+#error "rows/linear_avx is the row-read design of the AVX build; the SSE builds have rows/linear_sse"
+#endif
+
 namespace u8 {
 namespace U8_NS {
+namespace linear_avx {
 
 // The values of a horizontal run that the frame computes once from the
 // start (the clamped start under clamp_edge).
-struct AvxHorizontalRun {
-  uint64_t groups;       // G = (count + 3) / 4
-  int32_t dx;            // the integral x step, not 0
+struct HorizontalValues {
+  uint64_t groups;       // (count + 3) >> 2
+  int32_t int_dx;        // the integral x step, not 0
   int32_t c0;            // left texel column of pixel 0: dx * n + i0.x, wrapping
   int32_t top, bottom;   // i0.y and i1.y
-  bool x_single;         // the start's x lies on a texel centre
-  bool y_single;         // the same for y
+  bool x_centre;         // the start's x lies on a texel centre
+  bool y_centre;         // the same for y
   F4 wx, wy;             // the run's weights, in every lane
 };
 
-// Column arithmetic is 32-bit two's complement: it wraps, never traps.
-U8_INLINE int32_t add_wrap(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-U8_INLINE int32_t mul_wrap(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+// ---- the column tests ------------------------------------------------------------
+// A group by two columns, from c, pixel 0's left column: its near column,
+// the one nearest the edge the run enters through (c, or c + e when dx < 0:
+// pixel 0's right column), and its far column, the one nearest the far edge
+// (pixel 3's right column c + 3 dx + e, or its left column c + 3 dx when
+// dx < 0). e is 0 on a texel centre, else 1.
+struct HorizontalColumns {
+  bool neg;       // dx < 0: the run enters at the right edge
+  int32_t w;      // maxIndex.x + 1
+  int32_t e;
+  int32_t three;  // 3 dx: pixel 3's left column from pixel 0's
+  int32_t step;   // 4 dx: from one group to the next
 
-// The output by group index: the passes write a group, and the second pass
-// reads it back.
-template <Layout L>
-struct RunGroups;
+  U8_INLINE HorizontalColumns(const ImageRecord* r, const HorizontalValues& run)
+      : neg(run.int_dx < 0),
+        w(wrap_add(r->maxIndex[0], 1)),
+        e(run.x_centre ? 0 : 1),
+        three(wrap_mul(3, run.int_dx)),
+        step(wrap_mul(4, run.int_dx)) {}
 
-template <>
-struct RunGroups<Layout::Pixel> {
-  float* pixels;
-  U8_INLINE void store(uint64_t g, const Quad& q) const {
-    float* p = pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
-  }
-  U8_INLINE Quad load(uint64_t g) const {
-    const float* p = pixels + 16 * g;
-    return quad_of(_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8), _mm_load_ps(p + 12));
-  }
+  U8_INLINE int32_t far_col(int32_t c) const { return wrap_add(wrap_add(c, three), neg ? 0 : e); }
+  U8_INLINE int32_t near_col(int32_t c) const { return neg ? wrap_add(c, e) : c; }
+  // Wholly beyond the edge the run enters through.
+  U8_INLINE bool leading(int32_t c) const { return neg ? far_col(c) >= w : far_col(c) < 0; }
+  // Across that edge.
+  U8_INLINE bool entering(int32_t c) const { return neg ? near_col(c) >= w : near_col(c) < 0; }
+  // Inside the far edge (after the entering group: wholly inside).
+  U8_INLINE bool fits(int32_t c) const { return neg ? far_col(c) >= 0 : far_col(c) < w; }
+  // Short of the far edge: the leaving edge group.
+  U8_INLINE bool before_far_edge(int32_t c) const { return neg ? near_col(c) >= 0 : near_col(c) < w; }
+  // Within the zero pass: a last column of w, a left column of -2.
+  U8_INLINE bool zero_reach(int32_t c) const { return neg ? far_col(c) >= -2 : far_col(c) <= w; }
 };
-
-template <>
-struct RunGroups<Layout::Planar> {
-  float *r, *g, *b, *a;
-  U8_INLINE void store(uint64_t k, const Quad& q) const {
-    store_f(r + 4 * k, quarter<0>(q));
-    store_f(g + 4 * k, quarter<1>(q));
-    store_f(b + 4 * k, quarter<2>(q));
-    store_f(a + 4 * k, quarter<3>(q));
-  }
-  U8_INLINE Quad load(uint64_t k) const {
-    return quad_of(_mm_load_ps(r + 4 * k), _mm_load_ps(g + 4 * k), _mm_load_ps(b + 4 * k), _mm_load_ps(a + 4 * k));
-  }
-};
-
-template <Layout L>
-U8_INLINE RunGroups<L> run_groups(const RowOutput<L>& out) {
-  if constexpr (L == Layout::Pixel) return {out.pixels};
-  else return {out.r, out.g, out.b, out.a};
-}
-
-// ---- lane moves ---------------------------------------------------------------
-// Words i0, i1 of a and i2, i3 of b, in that order.
-template <int I0, int I1, int I2, int I3>
-U8_INLINE I4 pick_words(I4 a, I4 b) {
-  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(I3, I2, I1, I0)));
-}
-U8_INLINE I4 reverse_words(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
-
-// Planar values of four pixels, one channel a vector: lanes 1 to 3 of v
-// moved down one lane, lane 0 of next entering lane 3.
-U8_INLINE Quad shift_in(const Quad& v, const Quad& next) {
-#if U8_ISA_AVX
-  auto one = [](__m256 a, __m256 b) {
-    const __m256 t = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
-    return _mm256_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));            // a1 a2 a3 b0
-  };
-  return {one(v.lo, next.lo), one(v.hi, next.hi)};
-#else
-  Quad q;
-  for (int k = 0; k < 4; ++k) {
-    const F4 t = _mm_shuffle_ps(v.v[k], next.v[k], _MM_SHUFFLE(0, 0, 3, 3));
-    q.v[k] = _mm_shuffle_ps(v.v[k], t, _MM_SHUFFLE(2, 0, 2, 1));
-  }
-  return q;
-#endif
-}
 
 // ---- row values of one group -----------------------------------------------------
+// The interior loop of a run, by |dx| and by whether x lies on a texel
+// centre (one texel a pixel) or between two: one 16-byte load a group or the
+// sliding window (|dx| = 1), every second texel or the 32-byte pair read
+// (|dx| = 2), one 4-byte load or one 8-byte texel pair a pixel (|dx| > 2).
 enum class RowKind { Single1, Single2, SingleN, Window, Pair2, PairN };
 
-U8_INLINE RowKind row_kind(int32_t dx, bool x_single) {
+U8_INLINE RowKind row_kind(int32_t dx, bool x_centre) {
   const bool one = dx == 1 || dx == -1, two = dx == 2 || dx == -2;
-  if (x_single) return one ? RowKind::Single1 : two ? RowKind::Single2 : RowKind::SingleN;
+  if (x_centre) return one ? RowKind::Single1 : two ? RowKind::Single2 : RowKind::SingleN;
   return one ? RowKind::Window : two ? RowKind::Pair2 : RowKind::PairN;
 }
 
@@ -150,7 +117,7 @@ struct RowBlend {
   QuadDecoder<L> d;  // bytes to values with the built-in 1/255
   F4 inv255;         // the host's, for the blends on byte values
   Quad wx;
-  U8_INLINE RowBlend(const ImageRecord* r, F4 w) : d(r), inv255(read_const(r, rc::inv255)), wx(quad_of(w, w, w, w)) {}
+  U8_INLINE RowBlend(const ImageRecord* r, F4 w) : d(r), inv255(read_const(r, rc::inv255)), wx(splat_quad(w)) {}
 
   // Left and right texel words of the four pixels, blended on the byte
   // values and scaled once.
@@ -201,27 +168,35 @@ U8_INLINE Quad row_value(const RowBlend<L>& rb, const uint8_t* p, int64_t pixel)
 // it; the second reads the stored top value o back and stores o + (v - o) wy.
 template <Layout L>
 struct TopRow {
-  RunGroups<L> out;
+  RowOutput<L> out;
   U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, v); }
 };
 template <Layout L>
 struct BottomRow {
-  RunGroups<L> out;
+  RowOutput<L> out;
   Quad wy;
   U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, lerp(out.load(g), v, wy)); }
 };
 
 // One pass over a row inside the image, from group g at column c (texel
-// at p): the kinds other than the sliding window, while `covers(c)`.
+// at p): the kinds other than the sliding window, while the group fits.
 // Returns the first group not covered.
-template <RowKind K, bool Neg, Layout L, class Covers, class Sink>
-U8_INLINE uint64_t kind_pass(const RowBlend<L>& rb, uint64_t g, uint64_t groups, int32_t c, int32_t dx,
-                             const uint8_t* p, Covers&& covers, const Sink& sink) {
-  const int64_t pixel = static_cast<int64_t>(mul_wrap(4, dx));
-  const int64_t group = static_cast<int64_t>(mul_wrap(16, dx));
-  const int32_t step = mul_wrap(4, dx);
-  for (; g < groups && covers(c); ++g, c = add_wrap(c, step), p += group) sink.put(g, row_value<K, Neg>(rb, p, pixel));
+template <RowKind K, bool Neg, Layout L, class Sink>
+U8_INLINE uint64_t kind_pass(const RowBlend<L>& rb, const HorizontalColumns& cols, uint64_t g, uint64_t groups,
+                             int32_t c, int32_t dx, const uint8_t* p, const Sink& sink) {
+  const int64_t pixel = static_cast<int64_t>(wrap_mul(4, dx));
+  const int64_t group = static_cast<int64_t>(wrap_mul(16, dx));
+  const int32_t step = wrap_mul(4, dx);
+  for (; g < groups && cols.fits(c); ++g, c = wrap_add(c, step), p += group)
+    sink.put(g, row_value<K, Neg>(rb, p, pixel));
   return g;
+}
+// The same in the run's direction.
+template <RowKind K, Layout L, class Sink>
+U8_INLINE uint64_t kind_pass(const RowBlend<L>& rb, const HorizontalColumns& cols, uint64_t g, uint64_t groups,
+                             int32_t c, int32_t dx, const uint8_t* p, const Sink& sink) {
+  return cols.neg ? kind_pass<K, true>(rb, cols, g, groups, c, dx, p, sink)
+                  : kind_pass<K, false>(rb, cols, g, groups, c, dx, p, sink);
 }
 
 // Sliding window, plain layout, dx = 1. Pixel j blends columns c + j and
@@ -239,12 +214,12 @@ U8_INLINE uint64_t window_pass_plain_up(const RowBlend<Layout::Pixel>& rb, uint6
     carry = quarter<3>(right);
     return lerp(left, right, rb.wx);
   };
-  for (; g + 2 <= groups && add_wrap(c, 8) < w; g += 2, c = add_wrap(c, 8), p += 32) {
+  for (; g + 2 <= groups && wrap_add(c, 8) < w; g += 2, c = wrap_add(c, 8), p += 32) {
     const I4 a = load_span(p + 4), b = load_span_halves(p + 20);
     sink.put(g, group(a));
     sink.put(g + 1, group(b));
   }
-  if (g < groups && add_wrap(c, 4) < w) sink.put(g++, group(load_span(p + 4)));
+  if (g < groups && wrap_add(c, 4) < w) sink.put(g++, group(load_span(p + 4)));
   return g;
 }
 
@@ -265,7 +240,7 @@ U8_INLINE uint64_t window_pass_plain_down(const RowBlend<Layout::Pixel>& rb, uin
     carry = quarter<0>(t);
     return lerp(left, right, rb.wx);
   };
-  for (; g + 2 <= groups && add_wrap(c, -7) >= 0; g += 2, c = add_wrap(c, -8), p -= 32) {
+  for (; g + 2 <= groups && wrap_add(c, -7) >= 0; g += 2, c = wrap_add(c, -8), p -= 32) {
     const I4 a = load_span(p - 12), b = load_span_halves(p - 28);
     sink.put(g, group(a));
     sink.put(g + 1, group(b));
@@ -288,21 +263,21 @@ U8_INLINE uint64_t window_pass_planar_up(const RowBlend<Layout::Planar>& rb, uin
                                          int32_t c, int32_t w, const uint8_t* p, const Quad& beyond,
                                          const Sink& sink) {
   Quad cur = rb.d.decode(load_span(p));
-  auto blend = [&](const Quad& left, const Quad& next) { return lerp(left, shift_in(left, next), rb.wx); };
+  auto blend = [&](const Quad& left, const Quad& next) { return lerp(left, shift_in_high(left, next), rb.wx); };
   auto last = [&](int32_t col, const uint8_t* q) { return col < w ? rb.d.decode(load_word(q)) : beyond; };
-  for (; g + 3 <= groups && add_wrap(c, 11) < w; g += 2, c = add_wrap(c, 8), p += 32) {
+  for (; g + 3 <= groups && wrap_add(c, 11) < w; g += 2, c = wrap_add(c, 8), p += 32) {
     const Quad n1 = rb.d.decode(load_span(p + 16)), n2 = rb.d.decode(load_span(p + 32));
     sink.put(g, blend(cur, n1));
     sink.put(g + 1, blend(n1, n2));
     cur = n2;
   }
-  if (g + 2 <= groups && add_wrap(c, 8) <= w) {
+  if (g + 2 <= groups && wrap_add(c, 8) <= w) {
     const Quad n1 = rb.d.decode(load_span(p + 16));
     sink.put(g, blend(cur, n1));
-    sink.put(g + 1, blend(n1, last(add_wrap(c, 8), p + 32)));
+    sink.put(g + 1, blend(n1, last(wrap_add(c, 8), p + 32)));
     return g + 2;
   }
-  sink.put(g, blend(cur, last(add_wrap(c, 4), p + 16)));
+  sink.put(g, blend(cur, last(wrap_add(c, 4), p + 16)));
   return g + 1;
 }
 
@@ -315,20 +290,20 @@ U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, u
                                            int32_t c, const uint8_t* p, const Quad& beyond, const Sink& sink) {
   Quad cur = rb.d.decode(reverse_words(load_span_halves(p - 8)));
   auto four = [&](const uint8_t* q) { return rb.d.decode(reverse_words(load_span_halves(q))); };  // q: lowest column
-  auto blend = [&](const Quad& right, const Quad& next) { return lerp(shift_in(right, next), right, rb.wx); };
-  for (; g + 3 <= groups && add_wrap(c, -10) >= 0; g += 2, c = add_wrap(c, -8), p -= 32) {
+  auto blend = [&](const Quad& right, const Quad& next) { return lerp(shift_in_high(right, next), right, rb.wx); };
+  for (; g + 3 <= groups && wrap_add(c, -10) >= 0; g += 2, c = wrap_add(c, -8), p -= 32) {
     const Quad n1 = four(p - 24), n2 = four(p - 40);
     sink.put(g, blend(cur, n1));
     sink.put(g + 1, blend(n1, n2));
     cur = n2;
   }
-  if (g + 2 <= groups && add_wrap(c, -7) >= 0) {
+  if (g + 2 <= groups && wrap_add(c, -7) >= 0) {
     const Quad n1 = four(p - 24);
     sink.put(g, blend(cur, n1));
     sink.put(g + 1, blend(n1, rb.d.decode(load_word(p - 28))));
     return g + 2;
   }
-  sink.put(g, blend(cur, add_wrap(c, -3) >= 0 ? rb.d.decode(load_word(p - 12)) : beyond));
+  sink.put(g, blend(cur, wrap_add(c, -3) >= 0 ? rb.d.decode(load_word(p - 12)) : beyond));
   return g + 1;
 }
 
@@ -339,152 +314,169 @@ U8_INLINE uint64_t window_pass_planar_down(const RowBlend<Layout::Planar>& rb, u
 // 16 |dx| < 2^31, imply it, since |c0| <= |dx| |n| + |i0.x|. Beyond them a
 // wrapped column could pass the bounds of a pass while lying far outside
 // the image; those runs are not given to the loops.
-U8_INLINE bool columns_exact(const AvxHorizontalRun& run) {
-  const uint64_t adx = static_cast<uint64_t>(run.dx < 0 ? -int64_t{run.dx} : int64_t{run.dx});
+U8_INLINE bool columns_exact(const HorizontalValues& run) {
+  const uint64_t adx = static_cast<uint64_t>(run.int_dx < 0 ? -int64_t{run.int_dx} : int64_t{run.int_dx});
   const uint64_t ac0 = static_cast<uint64_t>(run.c0 < 0 ? -int64_t{run.c0} : int64_t{run.c0});
   constexpr uint64_t k2p31 = uint64_t{1} << 31;
   if (16 * adx >= k2p31 || run.groups >= k2p31) return false;
   // adx < 2^27 and groups < 2^31: no 64-bit overflow.
-  return ac0 + adx * (4 * run.groups + 4) + (run.dx < 0 ? 16 : 1) < k2p31;
+  return ac0 + adx * (4 * run.groups + 4) + (run.int_dx < 0 ? 16 : 1) < k2p31;
 }
 
-// Groups: the services of the groups the path does not compute itself:
-// edge(g) (the four-pixel read at the group's pixels), zero(g) (clamp) and
-// replicate(a, b) (clamp_edge: one single read stored into groups a .. b-1).
+// The sliding window of the run's direction and layout. The transposed
+// windows take the column just beyond the edge as 0, or under clamp_edge
+// as the edge texel.
+template <Layout L, int A, class Sink>
+U8_INLINE uint64_t window_pass(const ImageRecord* r, const RowBlend<L>& rb, const HorizontalColumns& cols, uint64_t g,
+                               uint64_t groups, int32_t c, int32_t row, const uint8_t* p, const Sink& sink) {
+  if constexpr (L == Layout::Pixel) {
+    if (cols.neg) return window_pass_plain_down(rb, g, groups, c, A == kClamp ? 3 : 4, p, sink);
+    return window_pass_plain_up(rb, g, groups, c, cols.w, p, sink);
+  } else {
+    Quad beyond = opaque_zero_quad();
+    if constexpr (A == kClampEdge)
+      beyond = rb.d.decode(load_word(texel_address(r, cols.neg ? 0 : wrap_add(cols.w, -1), row)));
+    if (cols.neg) return window_pass_planar_down(rb, g, groups, c, p, beyond, sink);
+    return window_pass_planar_up(rb, g, groups, c, cols.w, p, beyond, sink);
+  }
+}
+
+// One pass over a row inside the image, from group g at column c, by the
+// loop of the run's kind. Returns the first group not covered. Out of line:
+// one body per layout, mode and pass holds all the loops, and the run calls
+// each at most once.
+template <Layout L, int A, class Sink>
+__attribute__((noinline)) uint64_t row_pass(const ImageRecord* r, const RowBlend<L>& rb, RowKind kind,
+                                            const HorizontalColumns& cols, int32_t dx, uint64_t g, uint64_t groups,
+                                            int32_t c, int32_t row, const Sink& sink) {
+  const uint8_t* p = texel_address(r, c, row);
+  switch (kind) {
+    case RowKind::Window: return window_pass<L, A>(r, rb, cols, g, groups, c, row, p, sink);
+    case RowKind::Single1: return kind_pass<RowKind::Single1>(rb, cols, g, groups, c, dx, p, sink);
+    case RowKind::Single2: return kind_pass<RowKind::Single2>(rb, cols, g, groups, c, dx, p, sink);
+    case RowKind::SingleN: return kind_pass<RowKind::SingleN>(rb, cols, g, groups, c, dx, p, sink);
+    case RowKind::Pair2: return kind_pass<RowKind::Pair2>(rb, cols, g, groups, c, dx, p, sink);
+    case RowKind::PairN: return kind_pass<RowKind::PairN>(rb, cols, g, groups, c, dx, p, sink);
+  }
+  return g;
+}
+
+// First pass over a clamp row outside the image: zeros. It reaches a little
+// past the edge, at least as far as any pass over a row inside; a group the
+// second pass then leaves over becomes the far edge group.
+template <Layout L>
+U8_INLINE uint64_t zero_pass(const RowOutput<L>& out, const HorizontalColumns& cols, uint64_t g, uint64_t groups,
+                             int32_t c) {
+  const Quad zero = opaque_zero_quad();
+  for (; g < groups && cols.zero_reach(c); ++g, c = wrap_add(c, cols.step)) out.store(g, zero);
+  return g;
+}
+
+// Second pass over a clamp row outside the image: o + (0 - o) wy as o - wy o
+// on what the first pass stored.
+template <Layout L>
+U8_INLINE uint64_t toward_border_pass(const RowOutput<L>& out, const HorizontalColumns& cols, uint64_t g,
+                                      uint64_t groups, int32_t c, const Quad& wy) {
+  for (; g < groups && cols.fits(c); ++g, c = wrap_add(c, cols.step)) {
+    const Quad o = out.load(g);
+    out.store(g, sub(o, mul(wy, o)));
+  }
+  return g;
+}
+
+// The rows of the interior: the top row, and the bottom row when y is off
+// a texel centre. clamp_edge keeps to the image: a run above row 0, or at
+// the last row or below, samples that row alone. Under clamp a row outside
+// the image is not read: the passes over it take the border colour.
+struct RowPair {
+  int32_t top, bottom;
+  bool two_rows;
+  int32_t max_y;  // maxIndex.y
+  U8_INLINE bool inside(int32_t row) const { return row >= 0 && row <= max_y; }
+};
+template <bool ClampEdge>
+U8_INLINE RowPair row_pair(int32_t top, int32_t bottom, bool y_centre, int32_t max_y) {
+  RowPair rows{top, bottom, !y_centre, max_y};
+  if constexpr (ClampEdge) {
+    if (rows.top < 0) {
+      rows.top = 0;
+      rows.two_rows = false;
+    } else if (rows.top >= max_y) {
+      rows.top = max_y;
+      rows.two_rows = false;
+    }
+  }
+  return rows;
+}
+
+// The interior from group g at column c (a group that fits): the first pass
+// stores the top row's values, the second blends the bottom row into them.
+// Returns the first group that neither pass took.
+template <Layout L, int A>
+U8_INLINE uint64_t interior(const ImageRecord* r, const HorizontalValues& run, const RowOutput<L>& out,
+                            const HorizontalColumns& cols, uint64_t g, int32_t c) {
+  const uint64_t groups = run.groups;
+  const RowPair rows = row_pair<A == kClampEdge>(run.top, run.bottom, run.y_centre, r->maxIndex[1]);
+  const RowBlend<L> rb(r, run.wx);
+  const RowKind kind = row_kind(run.int_dx, run.x_centre);
+  uint64_t end;
+  if (A == kClampEdge || rows.inside(rows.top))
+    end = row_pass<L, A>(r, rb, kind, cols, run.int_dx, g, groups, c, rows.top, TopRow<L>{out});
+  else
+    end = zero_pass(out, cols, g, groups, c);
+  if (!rows.two_rows) return end;
+  const Quad wy = splat_quad(run.wy);
+  if (A == kClampEdge || rows.inside(rows.bottom))
+    return row_pass<L, A>(r, rb, kind, cols, run.int_dx, g, groups, c, rows.bottom, BottomRow<L>{out, wy});
+  return toward_border_pass(out, cols, g, groups, c, wy);
+}
+
+// The whole run, groups in order: leading groups wholly beyond the near
+// edge, at most one entering group, the interior, at most one leaving group
+// and the trailing groups. `services` computes the groups the path does
+// not: edge_group(g) (the four-pixel read at the group's pixels),
+// zero_group(g) (clamp) and edge_replication(a, b) (clamp_edge: one single
+// read stored into groups a .. b-1).
 template <Layout L, int A, class Groups>
-U8_INLINE void horizontal_run(const ImageRecord* r, const AvxHorizontalRun& run, RunGroups<L> out, Groups&& services) {
+U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalValues& run, RowOutput<L> out, Groups&& services) {
   static_assert(A == kClamp || A == kClampEdge, "clamp and clamp_edge");
   const uint64_t groups = run.groups;
   if (!columns_exact(run)) {
     // Outside the callers' limits: every group from its own coordinates,
     // by the four-pixel read, which loads only texels of the image.
-    for (uint64_t g = 0; g < groups; ++g) services.edge(g);
+    for (uint64_t g = 0; g < groups; ++g) services.edge_group(g);
     return;
   }
-  const int32_t dx = run.dx;
-  const bool neg = dx < 0;
-  const int32_t w = add_wrap(r->maxIndex[0], 1);
-  const int32_t e = run.x_single ? 0 : 1;
-  const int32_t step = mul_wrap(4, dx);
-  // Pixel 3's left column from pixel 0's: the group's last column (dx > 0,
-  // plus e) or its left column (dx < 0). Pixel 0's right column is c + e.
-  const int32_t three = mul_wrap(3, dx);
-  auto far_col = [&](int32_t c) { return add_wrap(add_wrap(c, three), neg ? 0 : e); };
-  auto near_col = [&](int32_t c) { return neg ? add_wrap(c, e) : c; };
-  // Beyond the edge the run enters through; across it; inside the far edge.
-  auto leading = [&](int32_t c) { return neg ? far_col(c) >= w : far_col(c) < 0; };
-  auto entering = [&](int32_t c) { return neg ? near_col(c) >= w : near_col(c) < 0; };
-  auto fits = [&](int32_t c) { return neg ? far_col(c) >= 0 : far_col(c) < w; };
-  auto before_far_edge = [&](int32_t c) { return neg ? near_col(c) >= 0 : near_col(c) < w; };
-
+  const HorizontalColumns cols(r, run);
   uint64_t g = 0;
   int32_t c = run.c0;
-  for (; g < groups && leading(c); ++g, c = add_wrap(c, step)) {
-    if constexpr (A == kClamp) services.zero(g);
+  for (; g < groups && cols.leading(c); ++g, c = wrap_add(c, cols.step)) {
+    if constexpr (A == kClamp) services.zero_group(g);
   }
   if constexpr (A == kClampEdge) {
-    if (g > 0) services.replicate(0, g);
+    if (g > 0) services.edge_replication(0, g);
   }
-  if (g < groups && entering(c)) {
-    services.edge(g);
+  if (g < groups && cols.entering(c)) {
+    services.edge_group(g);
     ++g;
-    c = add_wrap(c, step);
+    c = wrap_add(c, cols.step);
   }
-
-  uint64_t end = g;
-  if (g < groups && fits(c)) {
-    // The row pair. clamp_edge keeps to the image: a run above row 0 or at
-    // the last row or below samples that row alone.
-    const int32_t max_y = r->maxIndex[1];
-    int32_t top = run.top, bottom = run.bottom;
-    bool two_rows = !run.y_single;
-    if constexpr (A == kClampEdge) {
-      if (top < 0) {
-        top = 0;
-        two_rows = false;
-      } else if (top >= max_y) {
-        top = max_y;
-        two_rows = false;
-      }
-    }
-    auto inside = [&](int32_t row) { return row >= 0 && row <= max_y; };
-    const RowBlend<L> rb(r, run.wx);
-    const RowKind kind = row_kind(dx, run.x_single);
-
-    // A pass over a row inside the image.
-    auto pass = [&](int32_t row, const auto& sink) -> uint64_t {
-      const uint8_t* p = texel_address(r, c, row);
-      switch (kind) {
-        case RowKind::Window: {
-          if constexpr (L == Layout::Pixel) {
-            if (neg) return window_pass_plain_down(rb, g, groups, c, A == kClamp ? 3 : 4, p, sink);
-            return window_pass_plain_up(rb, g, groups, c, w, p, sink);
-          } else {
-            // The column just beyond the edge: 0, or the edge texel.
-            Quad beyond = opaque_zero_quad();
-            if constexpr (A == kClampEdge)
-              beyond = rb.d.decode(load_word(texel_address(r, neg ? 0 : add_wrap(w, -1), row)));
-            if (neg) return window_pass_planar_down(rb, g, groups, c, p, beyond, sink);
-            return window_pass_planar_up(rb, g, groups, c, w, p, beyond, sink);
-          }
-        }
-#define U8_KIND_PASS(k)                                                          \
-  case RowKind::k:                                                               \
-    return neg ? kind_pass<RowKind::k, true>(rb, g, groups, c, dx, p, fits, sink) \
-               : kind_pass<RowKind::k, false>(rb, g, groups, c, dx, p, fits, sink);
-          U8_KIND_PASS(Single1)
-          U8_KIND_PASS(Single2)
-          U8_KIND_PASS(SingleN)
-          U8_KIND_PASS(Pair2)
-          U8_KIND_PASS(PairN)
-#undef U8_KIND_PASS
-      }
-      return g;
-    };
-
-    // First pass: the top row, or zeros where clamp finds it outside. The
-    // zero pass reaches a little past the edge (a last column of W, a left
-    // column of -2), at least as far as any pass over a row inside; a group
-    // the second pass then leaves over becomes the far edge group.
-    uint64_t first;
-    if (A == kClampEdge || inside(top)) {
-      first = pass(top, TopRow<L>{out});
-    } else {
-      auto zero_reach = [&](int32_t col) { return neg ? far_col(col) >= -2 : far_col(col) <= w; };
-      const Quad zero = opaque_zero_quad();
-      uint64_t k = g;
-      for (int32_t col = c; k < groups && zero_reach(col); ++k, col = add_wrap(col, step)) out.store(k, zero);
-      first = k;
-    }
-    end = first;
-    if (two_rows) {
-      const Quad wy = quad_of(run.wy, run.wy, run.wy, run.wy);
-      if (A == kClampEdge || inside(bottom)) {
-        end = pass(bottom, BottomRow<L>{out, wy});
-      } else {
-        // A bottom row outside under clamp: o + (0 - o) wy as o - wy o.
-        uint64_t k = g;
-        for (int32_t col = c; k < groups && fits(col); ++k, col = add_wrap(col, step)) {
-          const Quad o = out.load(k);
-          out.store(k, sub(o, mul(wy, o)));
-        }
-        end = k;
-      }
-    }
-    c = add_wrap(c, mul_wrap(step, static_cast<int32_t>(end - g)));
+  if (g < groups && cols.fits(c)) {
+    const uint64_t end = interior<L, A>(r, run, out, cols, g, c);
+    c = wrap_add(c, wrap_mul(cols.step, static_cast<int32_t>(end - g)));
+    g = end;
   }
-
-  g = end;
-  if (g < groups && before_far_edge(c)) {
-    services.edge(g);
+  if (g < groups && cols.before_far_edge(c)) {
+    services.edge_group(g);
     ++g;
   }
   if constexpr (A == kClamp) {
-    for (; g < groups; ++g) services.zero(g);
+    for (; g < groups; ++g) services.zero_group(g);
   } else {
-    if (g < groups) services.replicate(g, groups);
+    if (g < groups) services.edge_replication(g, groups);
   }
 }
 
+}  // namespace linear_avx
 }  // namespace U8_NS
 }  // namespace u8

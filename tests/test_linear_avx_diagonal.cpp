@@ -163,7 +163,7 @@ const Case kCases[] = {
     {"count 0: nothing stored", 8, 8, 0, 0, {0.5f, 0.5f}, {1, 1}, "", ""},
 };
 
-TEST(RowLinearAvxDiagonal, StatedRunsGroupByGroup) {
+TEST(LinearAvxDiagonal, WorkedRunsGroupByGroup) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   for (const Case& c : kCases) {
     for (host::Placement pl : {host::Placement::FlushRight, host::Placement::FlushLeft, host::Placement::RowPerPage}) {
@@ -171,17 +171,17 @@ TEST(RowLinearAvxDiagonal, StatedRunsGroupByGroup) {
       const RowCall run{c.n, c.count, {c.start[0], c.start[1], 0, 0}, {c.step[0], c.step[1], 0, 0}};
       for (const Member& m : kMembers) {
         const std::string what = std::string(c.shows) + ", " + member_name(m);
-        const char* stated = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
-        if (!stated) {
+        const char* written = m.clamp_edge ? c.clamp_edge_groups : c.clamp_groups;
+        if (!written) {
           EXPECT_EQ(model::linear_row_run(*img.record(), 17, run.n, run.count, run.start, run.step).path,
-                    model::RowPath::Zero)
+                    model::LinearAvxPath::WholeBorder)
               << what;
           continue;
         }
         const model::DiagonalValues v =
             model::diagonal_values(*img.record(), m.clamp_edge, run.n, run.count, run.start, run.step);
         ASSERT_TRUE(v.diagonal) << what;
-        EXPECT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), stated) << what;
+        EXPECT_EQ(kinds_of(model::diagonal_groups(v, m.clamp_edge)), written) << what;
         if (!matches_model(img, img.record(), m, run, what)) break;
       }
     }
@@ -202,7 +202,7 @@ class OddConstants {
   alignas(16) uint8_t block_[768];
 };
 
-TEST(RowLinearAvxDiagonal, SeededRunsAgainstTheModel) {
+TEST(LinearAvxDiagonal, SeededRunsAgainstTheModel) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   std::mt19937 rng(0x5D1A6);
   auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -244,7 +244,7 @@ TEST(RowLinearAvxDiagonal, SeededRunsAgainstTheModel) {
 // Runs whose columns or rows wrap in 32 bits (steps of 2^30, an image wider
 // than 2^29 texels) lie beyond what callers pass; they may give any values
 // but must load nothing outside the image.
-TEST(RowLinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
+TEST(LinearAvxDiagonal, WrappingRunsLoadNothingOutside) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const float big = 1073741824.0f;  // 2^30
   const RowCall runs[] = {
@@ -321,7 +321,7 @@ class WideImage {
   ImageRecord rec_{};
 };
 
-TEST(RowLinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
+TEST(LinearAvxDiagonal, ColumnsBeyondTwoTo29ReadTheirOwnTexels) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const int32_t c = (1 << 29) + 64;  // floats there lie 64 apart: a texel centre
   const WideImage img((1 << 29) + 128, 8, c - 2, 4);

@@ -12,15 +12,16 @@
 //    stands for every pixel of them.
 #pragma once
 
-#include "rows/linear_row_run.h"
+#include "rows/linear_sse/run.h"
 #include "single/read_bilinear.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 template <int S, Layout L>
 U8_INLINE void edge_group(const LinearRun& run, const RowOutput<L>& out, uint64_t g, F4 x, F4 y) {
-  store_group(out, g, Read4_2d<S, L>::read(run.record, x, y));
+  out.store(g, Read4_2d<S, L>::read(run.record, x, y));
 }
 
 // Groups a .. end - 1 as +0.0. The zero is opaque to the compiler: a loop
@@ -28,14 +29,14 @@ U8_INLINE void edge_group(const LinearRun& run, const RowOutput<L>& out, uint64_
 template <Layout L>
 U8_INLINE void zero_groups(const RowOutput<L>& out, uint64_t a, uint64_t end) {
   const Quad z = opaque_zero_quad();
-  for (uint64_t g = a; g < end; ++g) store_group(out, g, z);
+  for (uint64_t g = a; g < end; ++g) out.store(g, z);
 }
 
 // Pixel p in every pixel of groups a .. end - 1.
 template <Layout L>
 U8_INLINE void pixel_groups(const RowOutput<L>& out, uint64_t a, uint64_t end, F4 p) {
   const Quad q = replicated_pixel<L>(p);
-  for (uint64_t g = a; g < end; ++g) store_group(out, g, q);
+  for (uint64_t g = a; g < end; ++g) out.store(g, q);
 }
 
 // The single-pixel bilinear read of the member's address mode (both layouts
@@ -55,5 +56,6 @@ U8_INLINE void edge_replication(const LinearRun& run, const RowOutput<L>& out, u
   pixel_groups(out, a, end, single_read<S>(run.record, _mm_unpacklo_ps(x, run.y0())));
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -15,10 +15,11 @@
 // have ended the walk never returns to them.
 #pragma once
 
-#include "rows/linear_row_fallbacks.h"
+#include "rows/linear_sse/fallbacks.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // Pixels wholly outside (both indices of x, or both of y, border), as bits.
 U8_INLINE int outside_pixels(const QuadFootprints& q) {
@@ -38,7 +39,7 @@ U8_INLINE Quad general_group(const ImageRecord* r, const QuadFootprints& q, bool
 template <int S, Layout L>
 U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   const ImageRecord* r = run.record;
-  const uint64_t G = run.G;
+  const uint64_t groups = run.groups;
   F4 k = group_k_first(run);
   uint64_t g = 0;
   auto footprints = [&] { return linear_footprints<S>(r, group_x(run, k), group_y(run, k)); };
@@ -47,8 +48,8 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
     k = group_k_next(run, k);
   };
   if constexpr (address_mode(S) == kClampEdge) {
-    while (g < G) {
-      store_group(out, g, general_group<L>(r, footprints(), false));
+    while (g < groups) {
+      out.store(g, general_group<L>(r, footprints(), false));
       next();
     }
     return;
@@ -56,7 +57,7 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   QuadFootprints q;
   // Leading zeros.
   while (true) {
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
     if (outside_pixels(q) != 0xF) break;
     zero_groups(out, g, g + 1);
@@ -64,27 +65,28 @@ U8_INLINE void general_path(const LinearRun& run, const RowOutput<L>& out) {
   }
   // Leading border groups.
   while (any_border_texel(q)) {
-    store_group(out, g, general_group<L>(r, q, true));
+    out.store(g, general_group<L>(r, q, true));
     next();
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
   }
   // Clean groups.
   while (!any_border_texel(q)) {
-    store_group(out, g, general_group<L>(r, q, false));
+    out.store(g, general_group<L>(r, q, false));
     next();
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
   }
   // Trailing border groups, then trailing zeros.
   while (outside_pixels(q) != 0xF) {
-    store_group(out, g, general_group<L>(r, q, true));
+    out.store(g, general_group<L>(r, q, true));
     next();
-    if (g >= G) return;
+    if (g >= groups) return;
     q = footprints();
   }
-  zero_groups(out, g, G);
+  zero_groups(out, g, groups);
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -1,5 +1,5 @@
 // The AVX unnormalized linear row reads, the frame's part (run values, path
-// choice, whole-run zeros, constant run, general path, fixed row pair and
+// choice, whole-run border, zero-step run, general path, fixed-row path and
 // their edge and zero groups), through the frame's probe: every stored value
 // compared bit for bit with the model, on images flush against guard pages
 // and outputs of exactly 4G pixels ending at one. The probe puts a marker in
@@ -27,7 +27,7 @@
 using u8::ImageRecord;
 using SingleRead = __m128 (*)(const ImageRecord*, __m128);
 
-extern "C" int32_t u8_linear_row_avx_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, __m128 start,
+extern "C" int32_t u8_linear_avx_frame_probe_AVX10(const ImageRecord* r, int32_t n, uint64_t count, __m128 start,
                                                  __m128 step, int sampler, int transposed, float* const out[4],
                                                  SingleRead single);
 
@@ -35,7 +35,7 @@ namespace {
 
 using host::Build;
 using model::LinearGroup;
-using model::RowPath;
+using model::LinearAvxPath;
 
 constexpr uint32_t kHorizontalMark = 0x7FC0A001u, kDiagonalMark = 0x7FC0A002u;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -77,7 +77,7 @@ model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std:
   uintptr_t fault = 0;
   const bool clean = host::runs_without_fault(
       [&] {
-        u8_linear_row_avx_probe_AVX10(&rec, c.n, c.count, vec(c.start), vec(c.step), c.sampler, c.transposed,
+        u8_linear_avx_frame_probe_AVX10(&rec, c.n, c.count, vec(c.start), vec(c.step), c.sampler, c.transposed,
                                       out.ptr, single_read(c.sampler));
       },
       &fault);
@@ -88,8 +88,8 @@ model::LinearRowResult check(const RowRun& c, const ImageRecord& rec, const std:
     for (int ch = 0; ch < 4; ++ch) {
       const uint32_t got = out.at(c.transposed, p, ch);
       uint32_t exp;
-      if (want.path == RowPath::Horizontal) exp = kHorizontalMark;
-      else if (want.path == RowPath::Diagonal) exp = kDiagonalMark;
+      if (want.path == LinearAvxPath::Horizontal) exp = kHorizontalMark;
+      else if (want.path == LinearAvxPath::Diagonal) exp = kDiagonalMark;
       else exp = model::bits(want.px[4 * p + ch]);
       if (got != exp) {
         ADD_FAILURE() << describe(c, rec) << " (" << model::row_path_name(want.path) << "): pixel " << p
@@ -112,43 +112,43 @@ model::LinearRowResult check(const RowRun& c, const host::Image& img, bool compa
 }
 
 // Which path the frame takes, and that the probe agrees.
-TEST(LinearRowFrame, ChoosesThePath) {
+TEST(LinearAvxFrame, ChoosesThePath) {
   struct Case {
     const char* shows;
     int sampler;
     int32_t n;
     uint64_t count;
     float start[2], step[2];
-    RowPath path;
+    LinearAvxPath path;
   };
   const Case cases[] = {
-      {"first and last at x = -3: zeros", 17, 0, 8, {-10, 2.5f}, {1, 0}, RowPath::Zero},
-      {"x = -0.5 fires", 17, 0, 4, {-0.5f, 2}, {0, 0}, RowPath::Zero},
-      {"x = -0.49 does not", 17, 0, 4, {-0.49f, 2}, {0, 0}, RowPath::Constant},
-      {"x at sizeF + 0.5 fires", 17, 0, 4, {8.5f, 2}, {0, 0}, RowPath::Zero},
-      {"count 1 at x = -1 fires, its lanes 1 to 3 inside", 17, 0, 1, {-1, 2.5f}, {1, 0}, RowPath::Zero},
-      {"count 2 at x = -1 does not", 17, 0, 2, {-1, 2.5f}, {1, 0}, RowPath::Horizontal},
-      {"dx = +inf: first NaN, last +inf fires", 17, 0, 2, {5, 2.5f}, {kInf, 0}, RowPath::Zero},
-      {"clamp_edge has no zero test", 18, 0, 8, {-10, 2.5f}, {1, 0}, RowPath::Horizontal},
-      {"dy not integral: general", 17, 0, 16, {1.3f, 1.3f}, {0.75f, 0.01f}, RowPath::General},
-      {"dy = 1, dx not integral: general", 17, 0, 16, {1.3f, 1.3f}, {0.75f, 1}, RowPath::General},
-      {"dy = -0.0, dx not integral: fixed row pair", 17, 0, 16, {1.3f, 2.5f}, {0.75f, -0.0f}, RowPath::FixedRowPair},
-      {"rows -1 and 0: general", 17, 0, 16, {1.3f, 0.25f}, {0.75f, 0}, RowPath::General},
-      {"the last row alone: fixed row pair", 18, 0, 16, {1.3f, 4.5f}, {0.75f, 0}, RowPath::FixedRowPair},
-      {"the last row and the one below: general", 18, 0, 16, {1.3f, 4.75f}, {0.75f, 0}, RowPath::General},
-      {"dx = 3, dy = -0.0: horizontal", 17, 0, 16, {1.3f, 2.5f}, {3, -0.0f}, RowPath::Horizontal},
-      {"dx = -1: horizontal", 18, 0, 16, {7.3f, 2.5f}, {-1, 0}, RowPath::Horizontal},
-      {"dx = 0, dy = -2: diagonal", 18, 0, 16, {1.3f, 2.5f}, {0, -2}, RowPath::Diagonal},
-      {"dx = -1, dy = 5: diagonal", 18, 0, 16, {1.3f, 2.5f}, {-1, 5}, RowPath::Diagonal},
-      {"dx = -0.0, dy = 0: constant", 17, 0, 16, {1.3f, 2.5f}, {-0.0f, 0}, RowPath::Constant},
-      {"L = 2^23 + 7: no constant-weight axis", 18, (1 << 23) - 8, 16, {1.5f, 2.5f}, {1, 0}, RowPath::General},
+      {"first and last at x = -3: zeros", 17, 0, 8, {-10, 2.5f}, {1, 0}, LinearAvxPath::WholeBorder},
+      {"x = -0.5 fires", 17, 0, 4, {-0.5f, 2}, {0, 0}, LinearAvxPath::WholeBorder},
+      {"x = -0.49 does not", 17, 0, 4, {-0.49f, 2}, {0, 0}, LinearAvxPath::ZeroStep},
+      {"x at sizeF + 0.5 fires", 17, 0, 4, {8.5f, 2}, {0, 0}, LinearAvxPath::WholeBorder},
+      {"count 1 at x = -1 fires, its lanes 1 to 3 inside", 17, 0, 1, {-1, 2.5f}, {1, 0}, LinearAvxPath::WholeBorder},
+      {"count 2 at x = -1 does not", 17, 0, 2, {-1, 2.5f}, {1, 0}, LinearAvxPath::Horizontal},
+      {"dx = +inf: first NaN, last +inf fires", 17, 0, 2, {5, 2.5f}, {kInf, 0}, LinearAvxPath::WholeBorder},
+      {"clamp_edge has no zero test", 18, 0, 8, {-10, 2.5f}, {1, 0}, LinearAvxPath::Horizontal},
+      {"dy not integral: general", 17, 0, 16, {1.3f, 1.3f}, {0.75f, 0.01f}, LinearAvxPath::General},
+      {"dy = 1, dx not integral: general", 17, 0, 16, {1.3f, 1.3f}, {0.75f, 1}, LinearAvxPath::General},
+      {"dy = -0.0, dx not integral: fixed-row path", 17, 0, 16, {1.3f, 2.5f}, {0.75f, -0.0f}, LinearAvxPath::FixedRow},
+      {"rows -1 and 0: general", 17, 0, 16, {1.3f, 0.25f}, {0.75f, 0}, LinearAvxPath::General},
+      {"the last row alone: fixed-row path", 18, 0, 16, {1.3f, 4.5f}, {0.75f, 0}, LinearAvxPath::FixedRow},
+      {"the last row and the one below: general", 18, 0, 16, {1.3f, 4.75f}, {0.75f, 0}, LinearAvxPath::General},
+      {"dx = 3, dy = -0.0: horizontal", 17, 0, 16, {1.3f, 2.5f}, {3, -0.0f}, LinearAvxPath::Horizontal},
+      {"dx = -1: horizontal", 18, 0, 16, {7.3f, 2.5f}, {-1, 0}, LinearAvxPath::Horizontal},
+      {"dx = 0, dy = -2: diagonal", 18, 0, 16, {1.3f, 2.5f}, {0, -2}, LinearAvxPath::Diagonal},
+      {"dx = -1, dy = 5: diagonal", 18, 0, 16, {1.3f, 2.5f}, {-1, 5}, LinearAvxPath::Diagonal},
+      {"dx = -0.0, dy = 0: constant", 17, 0, 16, {1.3f, 2.5f}, {-0.0f, 0}, LinearAvxPath::ZeroStep},
+      {"L = 2^23 + 7: no constant-weight axis", 18, (1 << 23) - 8, 16, {1.5f, 2.5f}, {1, 0}, LinearAvxPath::General},
       {"L = 0 bounds the fraction test, not n", 18, -(1 << 24), (1u << 24) + 1, {1.5f, 2.5f}, {0, 0},
-       RowPath::Constant},
-      {"dx = 2^31 is not integral", 18, 0, 4, {1.5f, 2.5f}, {2147483648.0f, 0}, RowPath::FixedRowPair},
-      {"dx = -2^31 is", 18, 0, 4, {1.5f, 2.5f}, {-2147483648.0f, 0}, RowPath::Horizontal},
-      {"x fraction 0.25 with L = 3 passes", 17, 0, 4, {2.75f, 2.5f}, {1, 0}, RowPath::Horizontal},
-      {"clamp_edge, x0 = NaN: as x0 = 2^30", 18, 0, 4, {kNaN, 2.5f}, {1, 0}, RowPath::Horizontal},
-      {"clamp, y0 = NaN: general", 17, 0, 4, {1.5f, kNaN}, {1, 0}, RowPath::General},
+       LinearAvxPath::ZeroStep},
+      {"dx = 2^31 is not integral", 18, 0, 4, {1.5f, 2.5f}, {2147483648.0f, 0}, LinearAvxPath::FixedRow},
+      {"dx = -2^31 is", 18, 0, 4, {1.5f, 2.5f}, {-2147483648.0f, 0}, LinearAvxPath::Horizontal},
+      {"x fraction 0.25 with L = 3 passes", 17, 0, 4, {2.75f, 2.5f}, {1, 0}, LinearAvxPath::Horizontal},
+      {"clamp_edge, x0 = NaN: as x0 = 2^30", 18, 0, 4, {kNaN, 2.5f}, {1, 0}, LinearAvxPath::Horizontal},
+      {"clamp, y0 = NaN: general", 17, 0, 4, {1.5f, kNaN}, {1, 0}, LinearAvxPath::General},
   };
   host::Image img(8, 5);
   for (const Case& c : cases) {
@@ -162,18 +162,18 @@ TEST(LinearRowFrame, ChoosesThePath) {
 }
 
 // Lanes 2 and 3 take part in the clamp whole-run test and in nothing else.
-TEST(LinearRowFrame, LanesTwoAndThreeFireTheClampTest) {
+TEST(LinearAvxFrame, LanesTwoAndThreeFireTheClampTest) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const ImageRecord rec = host::unreadable_record(8, 4);
   for (bool t : {false, true}) {
     const RowRun run{17, t, 0, 9, {1.5f, 1.5f, -1, 0}, {0.25f, 0.25f, 0, 0}};
-    EXPECT_EQ(model::linear_row_run(rec, 17, 0, 9, run.start, run.step).path, RowPath::Zero);
+    EXPECT_EQ(model::linear_row_run(rec, 17, 0, 9, run.start, run.step).path, LinearAvxPath::WholeBorder);
     check(run, rec, [](int, int) -> uint32_t { return 0; });  // loads nothing: the record is unreadable
   }
 }
 
-// The worked segmentations of the general path and the fixed row pair.
-TEST(LinearRowFrame, WorkedRuns) {
+// The worked segmentations of the general path and the fixed-row path.
+TEST(LinearAvxFrame, WorkedRuns) {
   const LinearGroup Z = LinearGroup::Zero, C = LinearGroup::Computed, E = LinearGroup::Edge, I = LinearGroup::Interior;
   struct Case {
     const char* shows;
@@ -191,12 +191,12 @@ TEST(LinearRowFrame, WorkedRuns) {
       {"general, clamp: once inside, infinities stay computed", 8, 4, 17, 12, {2, 1.3f}, {1e38f, 0.01f},
        {C, C, C}},
       {"general, clamp_edge: every group computed", 8, 4, 18, 16, {-10, 1.3f}, {0.75f, 0.01f}, {C, C, C, C}},
-      {"fixed row pair, clamp", 8, 4, 17, 64, {-20, 1.5f}, {0.75f, 0},
+      {"fixed-row path, clamp", 8, 4, 17, 64, {-20, 1.5f}, {0.75f, 0},
        {Z, Z, Z, Z, Z, Z, E, I, I, E, Z, Z, Z, Z, Z, Z}},
-      {"fixed row pair, clamp_edge: edge groups beyond the image", 8, 4, 18, 64, {-20, 1.5f}, {0.75f, 0},
+      {"fixed-row path, clamp_edge: edge groups beyond the image", 8, 4, 18, 64, {-20, 1.5f}, {0.75f, 0},
        {E, E, E, E, E, E, E, I, I, E, E, E, E, E, E, E}},
-      {"fixed row pair, backward", 8, 4, 17, 24, {20, 1.25f}, {-0.75f, 0}, {Z, Z, Z, Z, E, I}},
-      {"fixed row pair, 3|dx| above maxIndex: edge groups to the end", 8, 4, 17, 16, {-10, 1.5f}, {3.5f, 0},
+      {"fixed-row path, backward", 8, 4, 17, 24, {20, 1.25f}, {-0.75f, 0}, {Z, Z, Z, Z, E, I}},
+      {"fixed-row path, 3|dx| above maxIndex: edge groups to the end", 8, 4, 17, 16, {-10, 1.5f}, {3.5f, 0},
        {E, E, E, E}},
   };
   for (const Case& c : cases) {
@@ -262,7 +262,7 @@ struct RandomRuns {
 
 // Random runs of every path the frame computes, and the choice of the
 // others, against the model on guarded images.
-TEST(LinearRowFrame, MatchesTheModel) {
+TEST(LinearAvxFrame, MatchesTheModel) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   RandomRuns random(20261226);
   int paths[6] = {0, 0, 0, 0, 0, 0};
@@ -273,13 +273,13 @@ TEST(LinearRowFrame, MatchesTheModel) {
     ++paths[static_cast<int>(m.path)];
     if (HasFailure()) return;
   }
-  for (RowPath p : {RowPath::Zero, RowPath::General, RowPath::FixedRowPair, RowPath::Constant})
+  for (LinearAvxPath p : {LinearAvxPath::WholeBorder, LinearAvxPath::General, LinearAvxPath::FixedRow, LinearAvxPath::ZeroStep})
     EXPECT_GT(paths[static_cast<int>(p)], 300) << model::row_path_name(p);
 }
 
-// The constant run takes its pixel from the single read of its address mode
+// The zero-step run takes its pixel from the single read of its address mode
 // (the clamp start or the clamped start), computed once for the run.
-TEST(LinearRowFrame, ConstantRunIsTheSingleRead) {
+TEST(LinearAvxFrame, ConstantRunIsTheSingleRead) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   host::Image img(6, 3);
   const float starts[][2] = {{-0.25f, 1.5f}, {1.25f, 0.5f}, {5.75f, 2.75f}, {-3, 2e9f}, {9.75f, -0.25f}};
@@ -288,7 +288,7 @@ TEST(LinearRowFrame, ConstantRunIsTheSingleRead) {
       for (bool t : {false, true}) {
         const RowRun run{sampler, t, 3, 9, {s[0], s[1], 0, 0}, {0, -0.0f, 0, 0}};
         const model::LinearRowResult m = check(run, img);
-        if (m.path != RowPath::Zero) { EXPECT_EQ(m.path, RowPath::Constant) << describe(run, *img.record()); }
+        if (m.path != LinearAvxPath::WholeBorder) { EXPECT_EQ(m.path, LinearAvxPath::ZeroStep) << describe(run, *img.record()); }
       }
 }
 
@@ -304,7 +304,7 @@ std::vector<float> expected_row(const RowRun& c, const host::Image& img) {
                                       });
 }
 
-TEST(LinearRowEntries, MatchTheModels) {
+TEST(LinearAvxEntries, MatchTheModels) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   RandomRuns random(1226);
   int paths[6] = {0, 0, 0, 0, 0, 0};
@@ -344,28 +344,28 @@ TEST(LinearRowEntries, MatchTheModels) {
             << describe(c, *img.record()) << " (" << model::row_path_name(m.path) << "): pixel " << p << " channel "
             << ch;
   }
-  for (int p = 0; p < 6; ++p) EXPECT_GT(paths[p], 100) << model::row_path_name(static_cast<RowPath>(p));
+  for (int p = 0; p < 6; ++p) EXPECT_GT(paths[p], 100) << model::row_path_name(static_cast<LinearAvxPath>(p));
 }
 
 }  // namespace
 
 namespace {
 
-// An image wider than 2^24 texels (beyond the fixed row pair's limit, within
+// An image wider than 2^24 texels (beyond the fixed-row path's limit, within
 // the row reads' 2^29): maxIndex 2^24 + 3 rounds up to 2^24 + 4 as a float,
 // and lanes at x = 2^24 + 4 would name column 2^24 + 4, one past the row.
-// The fixed row pair stays inside the image; the texel beyond it is a
+// The fixed-row path stays inside the image; the texel beyond it is a
 // guard page. Under clamp the values follow the model; under clamp_edge the
 // four-pixel read's own guard for such axes (its first column clamped to
 // maxIndex) is not the model's, and only the loads are checked.
-TEST(LinearRowFrame, FixedRowPairStaysInsideWideImages) {
+TEST(LinearAvxFrame, FixedRowPathStaysInsideWideImages) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   const int w = (1 << 24) + 4;
   host::Image img(w, 1);
   for (int sampler : {17, 18})
     for (bool t : {false, true}) {
       const RowRun c{sampler, t, 0, 8, {16777216.0f, 0.5f, 0, 0}, {0.5f, 0, 0, 0}};
-      ASSERT_EQ(model::linear_row_run(*img.record(), sampler, 0, 8, c.start, c.step).path, RowPath::FixedRowPair);
+      ASSERT_EQ(model::linear_row_run(*img.record(), sampler, 0, 8, c.start, c.step).path, LinearAvxPath::FixedRow);
       check(c, img, sampler == 17);
     }
 }
@@ -378,7 +378,7 @@ namespace {
 // n = 2^24 - 6, lanes 2 and 3 of group 1 both sample index 2^24, so two
 // neighbouring pixels are equal. (The last index is beyond 2^23: no axis is
 // constant-weight, the general path takes the run.)
-TEST(LinearRowFrame, CarriedPixelIndexRounds) {
+TEST(LinearAvxFrame, CarriedPixelIndexRounds) {
   HOST_REQUIRE_BUILD(Build::AVX10);
   host::Image img(8, 4);
   const int32_t n = (1 << 24) - 6;
@@ -386,7 +386,7 @@ TEST(LinearRowFrame, CarriedPixelIndexRounds) {
     // x moves by 1/8 texel per pixel from 1.25 at pixel 0.
     const RowRun c{17, t, n, 8, {1.25f - 0.125f * static_cast<float>(n), 1.5f, 0, 0}, {0.125f, 0, 0, 0}};
     const model::LinearRowResult m = check(c, img);
-    ASSERT_EQ(m.path, RowPath::General);
+    ASSERT_EQ(m.path, LinearAvxPath::General);
     for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(model::bits(m.px[4 * 6 + ch]), model::bits(m.px[4 * 7 + ch]));
     EXPECT_NE(model::bits(m.px[4 * 5]), model::bits(m.px[4 * 6]));
   }

@@ -1,13 +1,13 @@
-// The interior segment of a horizontal linear row read, reached without
-// the run around it: compiled once per build with that build's flags, a
-// probe call runs the row tests and the passes from a given first group,
-// so that every loop kind, direction, member and row case can be held
-// against the model before the row reads themselves are wired.
-#include "rows/linear_row_horizontal.h"
-#include "tests/probe/horizontal_probe.h"
+// The interior segment of a horizontal run of the SSE design, without the
+// run around it: a probe call runs the row tests and the passes from a
+// given first group, so that every loop kind, direction, member and row
+// case can be held against the model on its own.
+#include "rows/linear_sse/horizontal.h"
+#include "tests/probe/linear_sse/horizontal_segment_probe.h"
 
 using namespace u8;
 using namespace u8::U8_NS;
+using namespace u8::U8_NS::linear_sse;
 
 using probe::SegmentArgs;
 
@@ -17,7 +17,7 @@ void segment(const ImageRecord* r, SegmentArgs* s) {
   RowOutput<L> out;
   if constexpr (L == Layout::Pixel) out = {s->out[0]};
   else out = {s->out[0], s->out[1], s->out[2], s->out[3]};
-  const SegmentEnd e = horizontal_interior<L, Edge>(r, out, s->gs, s->cs, s->G, s->dx, s->x_centre != 0,
+  const SegmentEnd e = horizontal_interior<L, Edge>(r, out, s->gs, s->cs, s->groups, s->dx, s->x_centre != 0,
                                                     s->y_centre != 0, s->top, s->bottom, splat(s->wx), splat(s->wy));
   s->ge = e.g;
   s->ce = e.c;

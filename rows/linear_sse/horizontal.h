@@ -25,10 +25,11 @@
 #pragma once
 
 #include "pixel/linear.h"
-#include "rows/linear_row_fallbacks.h"
+#include "rows/linear_sse/fallbacks.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // Where a pass stops: the first group it did not take, and that group's
 // left footprint column of pixel 0.
@@ -37,44 +38,6 @@ struct SegmentEnd {
   int32_t c;
 };
 
-namespace hrow {
-
-U8_INLINE int32_t wrap_add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-U8_INLINE int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-// A byte offset of a (sign-extended) 32-bit value.
-U8_INLINE const uint8_t* offset(const uint8_t* p, int32_t bytes) {
-  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) +
-                                          static_cast<uint64_t>(static_cast<int64_t>(bytes)));
-}
-U8_INLINE I4 load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const I4*>(p)); }
-U8_INLINE I4 words_reversed(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)); }
-template <int A, int B, int C, int D>
-U8_INLINE I4 words_from(I4 lo, I4 hi) {  // lanes: lo[A], lo[B], hi[C], hi[D]
-  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi), _MM_SHUFFLE(D, C, B, A)));
-}
-// Words 1, 2, 3 of v moved down, `next` (a word in lane 0) into lane 3.
-U8_INLINE I4 shift_in_above(I4 v, I4 next) { return or_i(_mm_srli_si128(v, 4), _mm_slli_si128(next, 12)); }
-// Words 0, 1, 2 of v moved up, `next` (a word in lane 0) into lane 0.
-U8_INLINE I4 shift_in_below(I4 v, I4 next) { return or_i(_mm_slli_si128(v, 4), next); }
-U8_INLINE I4 word3(I4 v) { return _mm_srli_si128(v, 12); }
-U8_INLINE I4 word0(I4 v) { return _mm_srli_si128(_mm_slli_si128(v, 12), 12); }
-
-U8_INLINE Quad splat_quad(F4 v) { return quad_of(v, v, v, v); }
-
-// Quarter 0 (pixel 0, in the plain layout) replaced by v.
-U8_INLINE Quad with_quarter0(const Quad& q, F4 v) {
-#if U8_ISA_AVX
-  return {_mm256_insertf128_ps(q.lo, v, 0), q.hi};
-#else
-  return {{v, q.v[1], q.v[2], q.v[3]}};
-#endif
-}
-
-}  // namespace hrow
 
 // One pass of the interior loops over groups g_s, g_s + 1, ... of a run.
 // `row` is the texel at column c_s on the row of the pass. Bottom passes
@@ -83,7 +46,7 @@ template <Layout L, bool EdgeSubstitute>
 struct HorizontalPass {
   const ImageRecord* rec;
   RowOutput<L> out;
-  uint64_t G;
+  uint64_t groups;
   int32_t W, dx;
   bool x_centre;
   F4 wx;
@@ -91,45 +54,44 @@ struct HorizontalPass {
   F4 wy;
 
   U8_INLINE void emit(uint64_t g, const Quad& v) const {
-    if (bottom) store_group(out, g, lerp(load_group(out, g), v, hrow::splat_quad(wy)));
-    else store_group(out, g, v);
+    if (bottom) out.store(g, lerp(out.load(g), v, splat_quad(wy)));
+    else out.store(g, v);
   }
 
   // v = (R - L) * wx + L on converted texels.
   U8_INLINE Quad blend_converted(const Quad& l, const Quad& r) const {
-    return add(mul(sub(r, l), hrow::splat_quad(wx)), l);
+    return add(mul(sub(r, l), splat_quad(wx)), l);
   }
   // v = ((R - L) * wx + L) * inv255 on byte values, inv255 from the block.
   U8_INLINE Quad blend_bytes(const QuadDecoder<L>& dec, I4 lw, I4 rw) const {
     const Quad l = dec.byte_values(lw), r = dec.byte_values(rw);
-    return mul(add(mul(sub(r, l), hrow::splat_quad(wx)), l), read_const(rec, rc::inv255));
+    return mul(add(mul(sub(r, l), splat_quad(wx)), l), read_const(rec, rc::inv255));
   }
 
   // Group g + 1 (first column c_next) is interior on the far side.
   U8_INLINE bool continues(uint64_t g, int32_t c_next) const {
-    if (g + 1 >= G) return false;
+    if (g + 1 >= groups) return false;
     const int32_t e = x_centre ? 0 : 1;
-    const int32_t c3 = hrow::wrap_add(c_next, hrow::wrap_mul(3, dx));
-    return dx > 0 ? hrow::wrap_add(c3, e) < W : c3 >= 0;
+    const int32_t c3 = wrap_add(c_next, wrap_mul(3, dx));
+    return dx > 0 ? wrap_add(c3, e) < W : c3 >= 0;
   }
 
   // The loops that carry nothing from group to group: pair reads,
   // texel-pair and single-texel loops, and every centre form.
   template <class Group>
   U8_INLINE SegmentEnd walk(uint64_t g, int32_t c, const uint8_t* a, Group group) const {
-    const int32_t group_bytes = hrow::wrap_mul(16, dx), group_cols = hrow::wrap_mul(4, dx);
+    const int32_t group_bytes = wrap_mul(16, dx), group_cols = wrap_mul(4, dx);
     for (;;) {
       emit(g, group(a));
-      const int32_t c_next = hrow::wrap_add(c, group_cols);
+      const int32_t c_next = wrap_add(c, group_cols);
       if (!continues(g, c_next)) return {g + 1, c_next};
       ++g;
       c = c_next;
-      a = hrow::offset(a, group_bytes);
+      a = byte_offset(a, group_bytes);
     }
   }
 
   U8_INLINE SegmentEnd run(uint64_t gs, int32_t cs, const uint8_t* a) const {
-    using namespace hrow;
     const QuadDecoder<L> dec(rec);
     if (dx == 2 || dx == -2) {
       if (dx == 2) {
@@ -139,26 +101,26 @@ struct HorizontalPass {
             return blend_bytes(dec, even_words(lo, hi), odd_words(lo, hi));
           });
         return walk(gs, cs, a, [&](const uint8_t* p) {
-          const I4 lo = load_span(p), hi = _mm_unpacklo_epi64(load8(p + 12), load8(p + 20));
-          return dec.decode(words_from<0, 2, 1, 3>(lo, hi));  // c, c+2 | c+4, c+6
+          const I4 lo = load_span(p), hi = load_pairs(p + 12, p + 20);
+          return dec.decode(pick_words<0, 2, 1, 3>(lo, hi));  // c, c+2 | c+4, c+6
         });
       }
       if (!x_centre)
         return walk(gs, cs, a, [&](const uint8_t* p) {
-          const I4 hi = load_span(p - 8), lo = _mm_unpacklo_epi64(load8(p - 24), load8(p - 16));
+          const I4 hi = load_span(p - 8), lo = load_span_halves(p - 24);
           // lo: c-6 .. c-3, hi: c-2 .. c+1; pixel p takes c-2p and c-2p+1.
-          return blend_bytes(dec, words_from<2, 0, 2, 0>(hi, lo), words_from<3, 1, 3, 1>(hi, lo));
+          return blend_bytes(dec, pick_words<2, 0, 2, 0>(hi, lo), pick_words<3, 1, 3, 1>(hi, lo));
         });
       return walk(gs, cs, a, [&](const uint8_t* p) {
-        const I4 hi = load_span(p - 12), lo = _mm_unpacklo_epi64(load8(p - 24), load8(p - 16));
+        const I4 hi = load_span(p - 12), lo = load_span_halves(p - 24);
         // hi: c-3 .. c, lo: c-6 .. c-3; pixel p takes c-2p.
-        return dec.decode(words_from<3, 1, 2, 0>(hi, lo));
+        return dec.decode(pick_words<3, 1, 2, 0>(hi, lo));
       });
     }
     if (dx == 1 || dx == -1) {
       if (x_centre) {
         if (dx == 1) return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(load_span(p)); });
-        return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(words_reversed(load_span(p - 12))); });
+        return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(reverse_words(load_span(p - 12))); });
       }
       if constexpr (L == Layout::Pixel) return sliding_plain(dec, gs, cs, a);
       else return dx == 1 ? sliding_planar_forward(dec, gs, cs, a) : sliding_planar_backward(dec, gs, cs, a);
@@ -167,13 +129,13 @@ struct HorizontalPass {
     const int32_t s1 = step, s2 = wrap_mul(2, step), s3 = wrap_mul(3, step);
     if (!x_centre)
       return walk(gs, cs, a, [&](const uint8_t* p) {
-        const I4 p0 = load8(p), p1 = load8(offset(p, s1)), p2 = load8(offset(p, s2)), p3 = load8(offset(p, s3));
-        const I4 lo = _mm_unpacklo_epi64(p0, p1), hi = _mm_unpacklo_epi64(p2, p3);  // L0 R0 L1 R1 | L2 R2 L3 R3
+        // L0 R0 L1 R1 | L2 R2 L3 R3
+        const I4 lo = load_pairs(p, byte_offset(p, s1)), hi = load_pairs(byte_offset(p, s2), byte_offset(p, s3));
         return blend_bytes(dec, even_words(lo, hi), odd_words(lo, hi));
       });
     return walk(gs, cs, a, [&](const uint8_t* p) {
-      return dec.decode(join_words(load_word(p), load_word(offset(p, s1)), load_word(offset(p, s2)),
-                                   load_word(offset(p, s3))));
+      return dec.decode(join_words(load_word(p), load_word(byte_offset(p, s1)), load_word(byte_offset(p, s2)),
+                                   load_word(byte_offset(p, s3))));
     });
   }
 
@@ -181,7 +143,6 @@ struct HorizontalPass {
   // pixel 0's left texel, backward: its right texel), converted once, the
   // first one of the pass with the host's inv255.
   U8_INLINE SegmentEnd sliding_plain(const QuadDecoder<L>& dec, uint64_t g, int32_t c, const uint8_t* a) const {
-    using namespace hrow;
     const bool fwd = dx > 0;
     const uint8_t* first = fwd ? a : a + 4;
     I4 carried = load_word(first);
@@ -191,17 +152,17 @@ struct HorizontalPass {
       I4 lw, rw;
       if (fwd) {
         rw = load_span(a + 4);  // c+1 .. c+4
-        lw = shift_in_below(rw, carried);
-        carried = word3(rw);
+        lw = shift_in_low(rw, carried);
+        carried = top_word(rw);
       } else {
-        lw = words_reversed(load_span_halves(a - 12));  // c, c-1, c-2, c-3
-        rw = shift_in_below(lw, carried);              // c+1, c, c-1, c-2
-        carried = word3(lw);
+        lw = reverse_words(load_span_halves(a - 12));  // c, c-1, c-2, c-3
+        rw = shift_in_low(lw, carried);              // c+1, c, c-1, c-2
+        carried = top_word(lw);
       }
       Quad l = dec.decode(lw), r = dec.decode(rw);
       if (first_group) {
-        if (fwd) l = with_quarter0(l, first_value);
-        else r = with_quarter0(r, first_value);
+        if (fwd) l = quad_of(first_value, quarter<1>(l), quarter<2>(l), quarter<3>(l));
+        else r = quad_of(first_value, quarter<1>(r), quarter<2>(r), quarter<3>(r));
         first_group = false;
       }
       emit(g, blend_converted(l, r));
@@ -226,13 +187,12 @@ struct HorizontalPass {
   // overhang group (c_g + 4 = W) with the substitute for column W.
   U8_INLINE SegmentEnd sliding_planar_forward(const QuadDecoder<L>& dec, uint64_t h, int32_t c,
                                               const uint8_t* a) const {
-    using namespace hrow;
     I4 lw = load_span(a);
     Quad l = dec.decode(lw);
     auto group = [&](uint64_t g, I4 left_words, const Quad& left, I4 next_word) {
-      emit(g, blend_converted(left, dec.decode(shift_in_above(left_words, next_word))));
+      emit(g, blend_converted(left, dec.decode(shift_in_high(left_words, next_word))));
     };
-    while (h + 2 < G && wrap_add(c, 12) <= W) {
+    while (h + 2 < groups && wrap_add(c, 12) <= W) {
       const I4 n1 = load_span(a + 16);
       const Quad l1 = dec.decode(n1);
       group(h, lw, l, n1);
@@ -244,14 +204,14 @@ struct HorizontalPass {
       c = wrap_add(c, 8);
       a += 32;
     }
-    if (h + 1 < G && wrap_add(c, 8) <= W) {
+    if (h + 1 < groups && wrap_add(c, 8) <= W) {
       const I4 n1 = load_span(a + 16);
       group(h, lw, l, n1);
-      const I4 last = wrap_add(c, 8) < W ? load_word(a + 32) : substitute(word3(n1));
+      const I4 last = wrap_add(c, 8) < W ? load_word(a + 32) : substitute(top_word(n1));
       group(h + 1, n1, dec.decode(n1), last);
       return {h + 2, wrap_add(c, 8)};
     }
-    const I4 last = wrap_add(c, 4) < W ? load_word(a + 16) : substitute(word3(lw));
+    const I4 last = wrap_add(c, 4) < W ? load_word(a + 16) : substitute(top_word(lw));
     group(h, lw, l, last);
     return {h + 1, wrap_add(c, 4)};
   }
@@ -261,15 +221,14 @@ struct HorizontalPass {
   // the substitute for column -1 only where the two-group steps end on it.
   U8_INLINE SegmentEnd sliding_planar_backward(const QuadDecoder<L>& dec, uint64_t h, int32_t c,
                                                const uint8_t* a) const {
-    using namespace hrow;
     // The texels at p + 4, p, p - 4, p - 8 (two 8-byte loads), in that order.
-    auto right_words = [](const uint8_t* p) { return words_reversed(_mm_unpacklo_epi64(load8(p - 8), load8(p))); };
+    auto right_words = [](const uint8_t* p) { return reverse_words(load_span_halves(p - 8)); };
     I4 rw = right_words(a);  // c+1, c, c-1, c-2
     Quad r = dec.decode(rw);
     auto group = [&](uint64_t g, I4 rwords, const Quad& right, I4 next_word) {
-      emit(g, blend_converted(dec.decode(shift_in_above(rwords, next_word)), right));
+      emit(g, blend_converted(dec.decode(shift_in_high(rwords, next_word)), right));
     };
-    while (h + 2 < G && wrap_add(c, -10) >= 0) {
+    while (h + 2 < groups && wrap_add(c, -10) >= 0) {
       const I4 n1 = right_words(a - 16);  // c-3 .. c-6
       const Quad r1 = dec.decode(n1);
       group(h, rw, r, n1);
@@ -281,30 +240,29 @@ struct HorizontalPass {
       c = wrap_add(c, -8);
       a -= 32;
     }
-    if (h + 1 < G && wrap_add(c, -7) >= 0) {
+    if (h + 1 < groups && wrap_add(c, -7) >= 0) {
       const I4 n1 = right_words(a - 16);
       group(h, rw, r, n1);
       group(h + 1, n1, dec.decode(n1), load_word(a - 28));
       return {h + 2, wrap_add(c, -8)};
     }
-    const I4 last = wrap_add(c, -3) >= 0 ? load_word(a - 12) : substitute(word3(rw));
+    const I4 last = wrap_add(c, -3) >= 0 ? load_word(a - 12) : substitute(top_word(rw));
     group(h, rw, r, last);
     return {h + 1, wrap_add(c, -4)};
   }
 };
 
-// The rows of an interior segment from g_s (interior, below G) and the
+// The rows of an interior segment from g_s (interior, below groups) and the
 // passes over them: a clamp row outside the image is a zero top pass or a
 // bottom pass toward zero; a clamp_edge row is clamped to the image, and a
 // clamped row is read alone. Returns the end of the last pass that ran.
 template <Layout L, bool ClampEdge>
-U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs, uint64_t G,
+U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs, uint64_t groups,
                                          int32_t dx, bool x_centre, bool y_centre, int32_t top, int32_t bottom, F4 wx,
                                          F4 wy) {
-  using namespace hrow;
   const int32_t W = wrap_add(rec->maxIndex[0], 1);
   const int32_t max_y = rec->maxIndex[1];
-  HorizontalPass<L, ClampEdge> pass{rec, out, G, W, dx, x_centre, wx, false, wy};
+  HorizontalPass<L, ClampEdge> pass{rec, out, groups, W, dx, x_centre, wx, false, wy};
   auto row_at = [&](int32_t row) { return texel_address(rec, cs, row); };
   bool two_rows = !y_centre;
   if constexpr (ClampEdge) {
@@ -328,10 +286,10 @@ U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput
     uint64_t g = gs;
     int32_t c = cs;
     for (;;) {
-      store_group(out, g, z);
+      out.store(g, z);
       ++g;
       c = wrap_add(c, step);
-      if (g >= G) break;
+      if (g >= groups) break;
       if (dx > 0 ? wrap_add(wrap_add(c, span), e) > W : wrap_add(c, span) < -2) break;
     }
     end = {g, c};
@@ -345,8 +303,8 @@ U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput
   uint64_t g = gs;
   int32_t c = cs;
   for (;;) {
-    const Quad t = load_group(out, g);
-    store_group(out, g, sub(t, mul(w, t)));
+    const Quad t = out.load(g);
+    out.store(g, sub(t, mul(w, t)));
     const int32_t c_next = wrap_add(c, wrap_mul(4, dx));
     if (!pass.continues(g, c_next)) return {g + 1, c_next};
     ++g;
@@ -371,11 +329,10 @@ struct HorizontalRun {
 
   template <bool Forward>
   U8_INLINE static void cut(const LinearRun& run, const RowOutput<L>& out) {
-    using hrow::wrap_add;
-    const uint64_t G = run.G;
-    if (G == 0) return;
-    const int32_t dx = run.int_dx, W = run.W, e = run.x_centre ? 0 : 1;
-    const int32_t span = hrow::wrap_mul(3, dx), step = hrow::wrap_mul(4, dx);
+    const uint64_t groups = run.groups;
+    if (groups == 0) return;
+    const int32_t dx = run.int_dx, W = run.width, e = run.x_centre ? 0 : 1;
+    const int32_t span = wrap_mul(3, dx), step = wrap_mul(4, dx);
     auto lo = [&](int32_t c) { return Forward ? c : wrap_add(c, span); };
     auto hi = [&](int32_t c) { return Forward ? wrap_add(wrap_add(c, span), e) : wrap_add(c, e); };
     auto edge = [&](uint64_t g) {
@@ -389,17 +346,17 @@ struct HorizontalRun {
 
     uint64_t g = 0;
     int32_t c = run.c0;
-    while (g < G && (Forward ? hi(c) < 0 : lo(c) >= W)) {
+    while (g < groups && (Forward ? hi(c) < 0 : lo(c) >= W)) {
       ++g;
       c = wrap_add(c, step);
     }
     beyond(0, g);
-    if (g < G && (Forward ? lo(c) < 0 : hi(c) >= W)) {
+    if (g < groups && (Forward ? lo(c) < 0 : hi(c) >= W)) {
       edge(g);
       ++g;
       c = wrap_add(c, step);
     }
-    if (g == G) return;
+    if (g == groups) return;
     // A group whose four pixels fit inside the image spans 3 * |dx| + e < W
     // columns. Testing that too costs nothing in range, and keeps a step so
     // large that 3 * dx wraps in 32 bits (its far pixels then lie beyond
@@ -408,19 +365,20 @@ struct HorizontalRun {
     // the four-pixel read instead, as the exact columns say it should.
     const bool fits = 3 * (dx < 0 ? -int64_t{dx} : int64_t{dx}) + e < W;
     if (fits && (Forward ? hi(c) < W : lo(c) >= 0)) {
-      const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, G, dx, run.x_centre,
+      const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, groups, dx, run.x_centre,
                                                                 run.y_centre, lane<1>(run.i0), run.r1(),
                                                                 splat(run.wx), splat(run.wy));
       g = end.g;
       c = end.c;
     }
-    if (g < G && (Forward ? lo(c) < W : hi(c) >= 0)) {
+    if (g < groups && (Forward ? lo(c) < W : hi(c) >= 0)) {
       edge(g);
       ++g;
     }
-    beyond(g, G);
+    beyond(g, groups);
   }
 };
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -8,26 +8,27 @@
 //  2. y not constant-weight: the general path.
 //  3. x not constant-weight: the fixed-row path (which hands runs it cannot
 //     take to the general path).
-//  4. dy not 0: the sloped run of the sign case of int dx and int dy.
+//  4. dy not 0: the diagonal run of the sign case of int dx and int dy.
 //  5. int dx > 0 or < 0: the forward or backward horizontal run.
 //  6. both steps 0: the zero-step run, one pixel at the start everywhere.
 //
-// The horizontal and sloped runs are the policies Horizontal and Sloped,
-// by default HorizontalRun<S, L> (rows/linear_row_horizontal.h) and
-// SlopedRun<S, L> (rows/linear_row_sloped.h); tests substitute their own.
+// The horizontal and diagonal runs are the policies Horizontal and Diagonal,
+// by default HorizontalRun<S, L> (rows/linear_sse/horizontal.h) and
+// DiagonalRun<S, L> (rows/linear_sse/diagonal.h); tests substitute their own.
 // Horizontal::forward(run, out), Horizontal::backward(run, out) and
-// Sloped::run(run, out) each compute all G groups of the run.
+// Diagonal::run(run, out) each compute all the groups of the run.
 #pragma once
 
-#include "rows/linear_row_fixed.h"
+#include "rows/linear_sse/fixed_row.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 template <int S, Layout L>
 struct HorizontalRun;
 template <int S, Layout L>
-struct SlopedRun;
+struct DiagonalRun;
 
 // clamp: the run lies wholly in the border on some lane, judged by its
 // first and last pixel: hi <= -halfTexel or sizeF <= lo - halfTexel. A NaN
@@ -52,7 +53,7 @@ U8_INLINE int constant_weight_axes(const ImageRecord* r, int32_t last_index, F4 
   return integral & movemask(and_f(cmp_lt(fraction, bound), finite)) & 0x3;
 }
 
-template <int S, Layout L, class Horizontal = HorizontalRun<S, L>, class Sloped = SlopedRun<S, L>>
+template <int S, Layout L, class Horizontal = HorizontalRun<S, L>, class Diagonal = DiagonalRun<S, L>>
 U8_INLINE int32_t linear_row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step,
                                   RowOutput<L> out) {
   static_assert(S == 17 || S == 18, "the unnormalized linear clamp and clamp_edge samplers");
@@ -60,23 +61,23 @@ U8_INLINE int32_t linear_row_read(const ImageRecord* r, int32_t n, uint64_t coun
   LinearRun run;
   run.record = r;
   run.n = n;
-  run.G = (count + 3) >> 2;
+  run.groups = (count + 3) >> 2;
   run.step = step;
   run.last_index = static_cast<int32_t>(static_cast<uint32_t>(n) + static_cast<uint32_t>(count) - 1u);
   if constexpr (kClampMode) {
     if (whole_run_border(r, n, run.last_index, start, step)) {
-      zero_groups(out, 0, run.G);
+      zero_groups(out, 0, run.groups);
       return 0;
     }
-    run.s = start;
+    run.start = start;
   } else {
-    run.s = min_b(start, bits_f(0x4E800000u));  // 2^30; NaN and +inf become it
+    run.start = min_b(start, bits_f(0x4E800000u));  // 2^30; NaN and +inf become it
   }
 
   const I4 int_step = round_i(step);
   const int integral = movemask(cmp_eq(to_float(int_step), step)) & 0x3;
   if (integral) {
-    const int constant = constant_weight_axes(r, run.last_index, run.s, integral);
+    const int constant = constant_weight_axes(r, run.last_index, run.start, integral);
     run.x_constant = constant & 1;
     run.y_constant = constant & 2;
   }
@@ -85,7 +86,7 @@ U8_INLINE int32_t linear_row_read(const ImageRecord* r, int32_t n, uint64_t coun
     return 0;
   }
 
-  run.u = add(run.s, splat(-0.5f));
+  run.u = add(run.start, splat(-0.5f));
   run.f = floor_in_int32(run.u);
   run.i0 = round_i(run.f);
   run.i1 = sub_i(run.i0, as_i(cmp_neq(run.u, run.f)));
@@ -107,11 +108,11 @@ U8_INLINE int32_t linear_row_read(const ImageRecord* r, int32_t n, uint64_t coun
 
   run.c0 = static_cast<int32_t>(static_cast<uint32_t>(run.int_dx) * static_cast<uint32_t>(n) +
                                 static_cast<uint32_t>(lane<0>(run.i0)));
-  run.W = r->maxIndex[0] + 1;
+  run.width = r->maxIndex[0] + 1;
   if (!run.dy_zero) {
-    run.H = r->maxIndex[1] + 1;
+    run.height = r->maxIndex[1] + 1;
     run.sign_case = (run.int_dx < 0 ? 1 : 0) + (run.int_dy < 0 ? 2 : 0);
-    Sloped::run(run, out);
+    Diagonal::run(run, out);
     return 0;
   }
   if (run.int_dx > 0) {
@@ -126,9 +127,10 @@ U8_INLINE int32_t linear_row_read(const ImageRecord* r, int32_t n, uint64_t coun
   // s. The single read of the member's address mode gives the value the
   // run's rule gives there (for plain clamp too: the raw-row or border
   // order by whether a footprint index is outside, read at s).
-  if (run.G) pixel_groups(out, 0, run.G, single_read<S>(r, run.s));
+  if (run.groups) pixel_groups(out, 0, run.groups, single_read<S>(r, run.start));
   return 0;
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

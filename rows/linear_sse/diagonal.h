@@ -1,4 +1,4 @@
-// Unnormalized linear row reads (clamp, clamp_edge), SSE builds: sloped
+// Unnormalized linear row reads (clamp, clamp_edge), SSE builds: diagonal
 // runs. Both axes have one weight for the whole run and both steps are
 // integral with dy != 0, so the top-left footprint texel of each pixel lies
 // dx columns and dy rows past the previous one. The run is cut, group by
@@ -17,24 +17,25 @@
 //
 // Group positions and every test on them are kept in 64 bits. For runs
 // within the callers' limits (every footprint column and row of the run
-// fits in int32) that is the same as the 32-bit arithmetic the tests are
-// stated in; beyond them a 32-bit sum could wrap and let a group whose
+// fits in int32) that is the same as 32-bit arithmetic on the columns and
+// rows; beyond them a 32-bit sum could wrap and let a group whose
 // footprints lie far outside the image pass for an interior one, and the
 // loops would load from there. In 64 bits a group that passes the inside
 // test really is inside.
 #pragma once
 
-#include "rows/linear_row_fallbacks.h"
-#include "rows/linear_row_read.h"
+#include "rows/linear_sse/fallbacks.h"
+#include "rows/linear_sse/read.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // Group g by the four-pixel read, at the integer form of its pixel indices.
 // Out of line: the read is large and every member calls it from several
 // places.
 template <int S, Layout L>
-__attribute__((noinline)) void sloped_edge_group(const LinearRun& run, const RowOutput<L>& out, uint64_t g) {
+__attribute__((noinline)) void diagonal_edge_group(const LinearRun& run, const RowOutput<L>& out, uint64_t g) {
   const F4 k = group_k_int(run, g);
   edge_group<S, L>(run, out, g, group_x(run, k), group_y(run, k));
 }
@@ -43,7 +44,7 @@ __attribute__((noinline)) void sloped_edge_group(const LinearRun& run, const Row
 // column c and row r of a group's pixel 0; xn, yn are the offsets of the
 // second footprint column and row (0 on a texel-centre axis).
 template <int Sign>
-struct SlopedTests {
+struct DiagonalTests {
   static constexpr bool kLeft = Sign & 1, kUp = Sign & 2;
   int64_t dx3, dy3;            // 3 dx, 3 dy: pixel 3 from pixel 0
   int64_t group_dx, group_dy;  // 4 dx, 4 dy: one group to the next
@@ -99,10 +100,7 @@ U8_INLINE GroupWords group_words(const PixelWalk& walk, uint64_t pixel, int64_t 
   const uint8_t* p3 = walk.at(pixel + 3, row_offset);
   if constexpr (Pair) {
     // One 8-byte load per pixel: left texel in word 0, right in word 1.
-    const I4 a = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p0)),
-                                    _mm_loadl_epi64(reinterpret_cast<const I4*>(p1)));
-    const I4 b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p2)),
-                                    _mm_loadl_epi64(reinterpret_cast<const I4*>(p3)));
+    const I4 a = load_pairs(p0, p1), b = load_pairs(p2, p3);
     return {even_words(a, b), odd_words(a, b)};
   } else {
     return {join_words(load_word(p0), load_word(p1), load_word(p2), load_word(p3)), zero_i()};
@@ -132,7 +130,7 @@ U8_INLINE Quad group_row(const ImageRecord* r, const GroupWords& w, const Quad& 
 // the far edges are tested. Returns the first group not taken, with c and
 // row advanced to it.
 template <int Sign, Layout L, bool Pair>
-U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>& t, uint64_t g0, int64_t& c,
+U8_INLINE uint64_t diagonal_interior(const LinearRun& run, const DiagonalTests<Sign>& t, uint64_t g0, int64_t& c,
                                    int64_t& row, const RowOutput<L>& out) {
   const ImageRecord* r = run.record;
   const int64_t pitch = r->rowPitch;
@@ -144,12 +142,12 @@ U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>
   uint64_t g = g0;
   uint64_t pixel = 0;  // pixels walked from group g0
   for (;;) {
-    store_group(out, g, group_row<L, Pair>(r, group_words<Pair>(walk, pixel, 0), wx));
+    out.store(g, group_row<L, Pair>(r, group_words<Pair>(walk, pixel, 0), wx));
     ++g;
     pixel += 4;
     c += t.group_dx;
     row += t.group_dy;
-    if (g >= run.G || !t.far_inside(c, row)) break;
+    if (g >= run.groups || !t.far_inside(c, row)) break;
   }
   if (run.y_centre) return g;
 
@@ -157,26 +155,26 @@ U8_INLINE uint64_t sloped_interior(const LinearRun& run, const SlopedTests<Sign>
   pixel = 0;
   for (uint64_t h = g0; h < g; ++h, pixel += 4) {
     const Quad bottom = group_row<L, Pair>(r, group_words<Pair>(walk, pixel, pitch), wx);
-    store_group(out, h, lerp(load_group(out, h), bottom, wy));
+    out.store(h, lerp(out.load(h), bottom, wy));
   }
   return g;
 }
 
 // ---- the procedure ------------------------------------------------------------
 template <int S, Layout L, int Sign>
-void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
+void diagonal_run_case(const LinearRun& run, const RowOutput<L>& out) {
   constexpr bool kClampMode = address_mode(S) == kClamp;
   constexpr bool kLeft = Sign & 1;
   const int64_t dx = run.int_dx, dy = run.int_dy;
-  const SlopedTests<Sign> t{3 * dx, 3 * dy, 4 * dx, 4 * dy, run.x_centre ? 0 : 1, run.y_centre ? 0 : 1,
-                            int64_t{run.W}, int64_t{run.H}};
-  const uint64_t G = run.G;
+  const DiagonalTests<Sign> t{3 * dx, 3 * dy, 4 * dx, 4 * dy, run.x_centre ? 0 : 1, run.y_centre ? 0 : 1,
+                            int64_t{run.width}, int64_t{run.height}};
+  const uint64_t groups = run.groups;
   uint64_t g = 0;
   int64_t c = run.c0, row = run.r0;
   // Groups from g on, each taken by `take` (which stores group g), while
   // `more` holds for the group at hand; at most one group when `once`.
   auto take_while = [&](bool once, auto&& more, auto&& take) {
-    while (g < G && more()) {
+    while (g < groups && more()) {
       take();
       ++g;
       c += t.group_dx;
@@ -185,7 +183,7 @@ void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
     }
   };
   auto zero = [&] { zero_groups(out, g, g + 1); };
-  auto edge = [&] { sloped_edge_group<S, L>(run, out, g); };
+  auto edge = [&] { diagonal_edge_group<S, L>(run, out, g); };
 
   if constexpr (kClampMode) {
     take_while(false, [&] { return t.row_beyond(c, row); }, zero);
@@ -196,9 +194,9 @@ void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
   // near edges (it lies at least one column and one row further in).
   take_while(kClampMode && kLeft, [&] { return !t.near_inside(c, row); }, edge);
 
-  if (g < G && t.far_inside(c, row)) {
-    g = run.x_centre ? sloped_interior<Sign, L, false>(run, t, g, c, row, out)
-                     : sloped_interior<Sign, L, true>(run, t, g, c, row, out);
+  if (g < groups && t.far_inside(c, row)) {
+    g = run.x_centre ? diagonal_interior<Sign, L, false>(run, t, g, c, row, out)
+                     : diagonal_interior<Sign, L, true>(run, t, g, c, row, out);
   }
 
   if constexpr (kClampMode) {
@@ -207,25 +205,26 @@ void sloped_run_case(const LinearRun& run, const RowOutput<L>& out) {
     // dx < 0 the group after a group that fails the far test lies wholly
     // beyond a far edge, so one edge group is enough there too.
     take_while(kLeft, [&] { return !t.beyond_corner(c, row); }, edge);
-    if (g < G) zero_groups(out, g, G);
+    if (g < groups) zero_groups(out, g, groups);
   } else {
     take_while(false, [] { return true; }, edge);
   }
 }
 
-// The sloped-run policy of the row reads: sign case bit 0 for int dx < 0,
+// The diagonal-run policy of the row reads: sign case bit 0 for int dx < 0,
 // bit 1 for int dy < 0 (dx = 0 counts as dx >= 0).
 template <int S, Layout L>
-struct SlopedRun {
+struct DiagonalRun {
   __attribute__((noinline)) static void run(const LinearRun& run, const RowOutput<L>& out) {
     switch (run.sign_case) {
-      case 0: return sloped_run_case<S, L, 0>(run, out);
-      case 1: return sloped_run_case<S, L, 1>(run, out);
-      case 2: return sloped_run_case<S, L, 2>(run, out);
-      default: return sloped_run_case<S, L, 3>(run, out);
+      case 0: return diagonal_run_case<S, L, 0>(run, out);
+      case 1: return diagonal_run_case<S, L, 1>(run, out);
+      case 2: return diagonal_run_case<S, L, 2>(run, out);
+      default: return diagonal_run_case<S, L, 3>(run, out);
     }
   }
 };
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

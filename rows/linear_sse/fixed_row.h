@@ -17,10 +17,11 @@
 // loads go without per-lane tests.
 #pragma once
 
-#include "rows/linear_row_general.h"
+#include "rows/linear_sse/general.h"
 
 namespace u8 {
 namespace U8_NS {
+namespace linear_sse {
 
 // One interior group: per pixel the split of its x with the index floor,
 // the two texels of each fixed row, every texel converted first, x blended
@@ -65,7 +66,7 @@ U8_INLINE FixedRowTests fixed_row_tests(const ImageRecord* r, F4 x) {
   // counts as an edge pixel, beyond both far edges: its group goes to the
   // four-pixel read, which gives NaN coordinates their meaning, and never
   // to the interior loads.
-  const int below_half = movemask(_mm_cmpnge_ps(x, half)), beyond_last = movemask(_mm_cmpnle_ps(u, last));
+  const int below_half = movemask(cmp_nge(x, half)), beyond_last = movemask(cmp_nle(u, last));
   return {movemask(cmp_le(x, negate(half))), movemask(cmp_le(broadcast<0>(load_size(r)), u)),
           below_half | beyond_last, beyond_last, below_half};
 }
@@ -80,7 +81,7 @@ template <int S, Layout L>
 U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
   if (!fixed_row_entry(run)) return general_path<S, L>(run, out);
   const ImageRecord* r = run.record;
-  const uint64_t G = run.G;
+  const uint64_t groups = run.groups;
   const bool forward = !(lane<0>(run.step) < 0.0f);
   const uint8_t* top = texel_address(r, 0, run.r0);
   const F4 y = run.y0();
@@ -95,27 +96,28 @@ U8_INLINE void fixed_row_path(const LinearRun& run, const RowOutput<L>& out) {
   };
   constexpr bool kClampMode = address_mode(S) == kClamp;
   if constexpr (kClampMode) {
-    while (g < G && (forward ? t.left_outside : t.right_outside) == 0xF) {
+    while (g < groups && (forward ? t.left_outside : t.right_outside) == 0xF) {
       zero_groups(out, g, g + 1);
       next();
     }
   }
-  while (g < G && t.edge) {
+  while (g < groups && t.edge) {
     edge_group<S, L>(run, out, g, x, y);
     next();
   }
-  if (g < G) {
+  if (g < groups) {
     do {
-      store_group(out, g, fixed_row_group<L>(run, top, x));
+      out.store(g, fixed_row_group<L>(run, top, x));
       next();
-    } while (g < G && !(forward ? t.far_forward : t.far_backward));
+    } while (g < groups && !(forward ? t.far_forward : t.far_backward));
   }
-  while (g < G) {
-    if (kClampMode && (t.left_outside | t.right_outside) == 0xF) return zero_groups(out, g, G);
+  while (g < groups) {
+    if (kClampMode && (t.left_outside | t.right_outside) == 0xF) return zero_groups(out, g, groups);
     edge_group<S, L>(run, out, g, x, y);
     next();
   }
 }
 
+}  // namespace linear_sse
 }  // namespace U8_NS
 }  // namespace u8

@@ -1,12 +1,12 @@
-// The horizontal runs of the unnormalized linear row reads (y step 0,
-// integral x step, constant weights). Their interior segment, every build,
-// both layouts and both address modes, through a probe compiled per build
+// The horizontal runs of the SSE design of the unnormalized linear row reads
+// (y step 0, integral x step, constant weights). Their interior segment,
+// both SSE builds, both layouts and both address modes, through a probe
 // that runs the row tests and the passes from a given first group: every
 // loop kind (pair read, sliding window, texel-pair loop and their
 // texel-centre forms) in both directions, on both rows, held bit for bit
-// against the model with the groups taken. Whole runs in the SSE builds,
-// through a probe of the row-read set-up and through the table slots:
-// every stretch against the model. Images whose rows end and begin at
+// against the model with the groups taken. Whole runs through a probe of
+// the row-read set-up and through the table slots: every stretch against
+// the model. Images whose rows end and begin at
 // guard pages, outputs that end at one.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 #include "tests/host/host.h"
 #include "tests/model/model_row_linear_horizontal.h"
-#include "tests/probe/horizontal_probe.h"
+#include "tests/probe/linear_sse/horizontal_segment_probe.h"
 #include "tests/row_output.h"
 
 namespace {
@@ -40,7 +40,6 @@ extern "C" {
   void u8_hsegment_probe_transposed_clamp_edge_##b(const ImageRecord*, SegmentArgs*);
 U8_DECLARE(SSE3)
 U8_DECLARE(SSE41)
-U8_DECLARE(AVX10)
 #define U8_DECLARE_RUN(b)                    \
   void u8_hrun_probe_clamp_plain_##b();      \
   void u8_hrun_probe_clamp_edge_plain_##b(); \
@@ -53,13 +52,11 @@ U8_DECLARE_RUN(SSE41)
 namespace {
 
 // [build][transposed][clamp_edge]
-const SegmentFn kProbes[3][2][2] = {
+const SegmentFn kProbes[2][2][2] = {
     {{&u8_hsegment_probe_plain_clamp_SSE3, &u8_hsegment_probe_plain_clamp_edge_SSE3},
      {&u8_hsegment_probe_transposed_clamp_SSE3, &u8_hsegment_probe_transposed_clamp_edge_SSE3}},
     {{&u8_hsegment_probe_plain_clamp_SSE41, &u8_hsegment_probe_plain_clamp_edge_SSE41},
      {&u8_hsegment_probe_transposed_clamp_SSE41, &u8_hsegment_probe_transposed_clamp_edge_SSE41}},
-    {{&u8_hsegment_probe_plain_clamp_AVX10, &u8_hsegment_probe_plain_clamp_edge_AVX10},
-     {&u8_hsegment_probe_transposed_clamp_AVX10, &u8_hsegment_probe_transposed_clamp_edge_AVX10}},
 };
 
 using rowtest::Output;
@@ -108,13 +105,13 @@ std::string describe(const model::HorizontalSegment& s, int width) {
          (s.transposed ? " transposed" : " plain") + (s.clamp_edge ? " clamp_edge" : " clamp");
 }
 
-class HorizontalSegment : public ::testing::TestWithParam<Build> {};
+class LinearSseHorizontalSegment : public ::testing::TestWithParam<Build> {};
 
 // Seeded random segments: every step kind, both directions, first groups
 // anywhere their footprint is inside, segments that run to the far edge
 // (the overhang group of the transposed sliding window included) or stop
 // at the last group, every row case of either address mode.
-TEST_P(HorizontalSegment, EveryLoopKindMatchesTheModel) {
+TEST_P(LinearSseHorizontalSegment, EveryLoopKindMatchesTheModel) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   std::mt19937 rng(1234 + static_cast<int>(b));
@@ -184,7 +181,7 @@ const NamedCase kNamedCases[] = {
      {2, 3, 4, 1, false, false, 0, 1, 0.25f, 0.5f, false, false}},
 };
 
-TEST_P(HorizontalSegment, NamedCasesMatchTheModel) {
+TEST_P(LinearSseHorizontalSegment, NamedCasesMatchTheModel) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   for (host::Placement place : {host::Placement::RowPerPage, host::Placement::FlushLeft}) {
@@ -200,7 +197,7 @@ TEST_P(HorizontalSegment, NamedCasesMatchTheModel) {
 
 // With L = 1, R = 3 and wx = 0.5 the blend on bytes gives exactly 2/255;
 // the sliding window converts first and gives the next float above.
-TEST_P(HorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst) {
+TEST_P(LinearSseHorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(40, 1);
@@ -222,7 +219,7 @@ TEST_P(HorizontalSegment, ByteBlendScalesOnceWhereTheSlidingWindowConvertsFirst)
 // scale from: the loops that blend bytes and the plain sliding window's
 // first texel of each pass take the block's, the SSE4.1 and AVX builds'
 // other conversions their own 1/255, the SSE2 build the block's throughout.
-TEST_P(HorizontalSegment, EachConversionTakesItsScaleWhereItsLoopDoes) {
+TEST_P(LinearSseHorizontalSegment, EachConversionTakesItsScaleWhereItsLoopDoes) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(40, 2);
@@ -299,14 +296,14 @@ std::string describe_run(const RunCase& c, bool transposed, bool edge, int width
   return buf;
 }
 
-class HorizontalRun : public ::testing::TestWithParam<Build> {};
+class LinearSseHorizontalRun : public ::testing::TestWithParam<Build> {};
 
 // Seeded random runs that start before, inside or beyond the image, in
 // either direction, with every step kind, first index and count: leading
 // and trailing stretches, entering and leaving edge groups, interior
 // segments on every row case; the rows of the image each end at a guard
 // page (and, in the second image, the first row begins at one).
-TEST_P(HorizontalRun, EveryStretchMatchesTheModel) {
+TEST_P(LinearSseHorizontalRun, EveryStretchMatchesTheModel) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   std::mt19937 rng(99 + static_cast<int>(b));
@@ -346,7 +343,7 @@ const RunCase kRunCases[] = {
     {0, 24, 7.0f, 7.0f, -3},      // clamp_edge row beyond the last
 };
 
-TEST_P(HorizontalRun, NamedRunsMatchTheModel) {
+TEST_P(LinearSseHorizontalRun, NamedRunsMatchTheModel) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(16, 6, 1, host::Placement::RowPerPage);
@@ -361,7 +358,7 @@ TEST_P(HorizontalRun, NamedRunsMatchTheModel) {
 // 200 texels wide. Pixel 0 is inside, the others beyond the image (pixels
 // 2 and 3 beyond 2^31); the group is the four-pixel read's, and nothing
 // outside the image is loaded.
-TEST_P(HorizontalRun, WrappingStepsLoadNothingOutside) {
+TEST_P(LinearSseHorizontalRun, WrappingStepsLoadNothingOutside) {
   const Build b = GetParam();
   HOST_REQUIRE_BUILD(b);
   host::Image img(200, 3, 1, host::Placement::RowPerPage);
@@ -375,11 +372,10 @@ TEST_P(HorizontalRun, WrappingStepsLoadNothingOutside) {
       }
 }
 
-// The SSE builds only: the AVX build's row reads are another algorithm.
-INSTANTIATE_TEST_SUITE_P(Builds, HorizontalRun, ::testing::Values(Build::SSE3, Build::SSE41),
+INSTANTIATE_TEST_SUITE_P(Builds, LinearSseHorizontalRun, ::testing::Values(Build::SSE3, Build::SSE41),
                          [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
 
-INSTANTIATE_TEST_SUITE_P(Builds, HorizontalSegment, ::testing::ValuesIn(host::kBuilds),
+INSTANTIATE_TEST_SUITE_P(Builds, LinearSseHorizontalSegment, ::testing::Values(Build::SSE3, Build::SSE41),
                          [](const ::testing::TestParamInfo<Build>& i) { return host::build_name(i.param); });
 
 }  // namespace

@@ -1,10 +1,9 @@
-// Sloped runs of the unnormalized linear row reads (samplers 17 clamp and
+// Diagonal runs of the unnormalized linear row reads (samplers 17 clamp and
 // 18 clamp_edge, SSE builds): both steps integral, dy not 0, both axes with
 // one weight for the run. Called through per-build probes that are the row
-// reads but for their horizontal runs (tests/probe/sloped_probe.cpp), and
-// through the table slots once the family's entries are defined there;
-// compared bit for bit with the scalar model on guarded images: the stated
-// cuts of each sign case, seeded random runs around and across the image,
+// reads but for their horizontal runs (tests/probe/linear_sse/diagonal_probe.cpp),
+// and through the table slots; compared bit for bit with the scalar model
+// on guarded images: worked cuts of each sign case, seeded random runs around and across the image,
 // the two scaling forms of the interior, where the byte scale comes from,
 // and runs beyond the callers' limits that must still load nothing outside
 // the image.
@@ -17,26 +16,26 @@
 #include <vector>
 
 #include "tests/host/host.h"
-#include "tests/model/model_row_linear_sloped.h"
+#include "tests/model/model_row_linear_diagonal.h"
 #include "tests/row_output.h"
 
 extern "C" {
-void u8_sloped_probe_clamp_transposed_SSE3();
-void u8_sloped_probe_clamp_transposed_SSE41();
-void u8_sloped_probe_clamp_plain_SSE3();
-void u8_sloped_probe_clamp_plain_SSE41();
-void u8_sloped_probe_clamp_edge_transposed_SSE3();
-void u8_sloped_probe_clamp_edge_transposed_SSE41();
-void u8_sloped_probe_clamp_edge_plain_SSE3();
-void u8_sloped_probe_clamp_edge_plain_SSE41();
+void u8_diagonal_probe_clamp_transposed_SSE3();
+void u8_diagonal_probe_clamp_transposed_SSE41();
+void u8_diagonal_probe_clamp_plain_SSE3();
+void u8_diagonal_probe_clamp_plain_SSE41();
+void u8_diagonal_probe_clamp_edge_transposed_SSE3();
+void u8_diagonal_probe_clamp_edge_transposed_SSE41();
+void u8_diagonal_probe_clamp_edge_plain_SSE3();
+void u8_diagonal_probe_clamp_edge_plain_SSE41();
 }
 
 namespace {
 
 using host::Build;
 using model::Layout;
-using model::LinearRowPath;
-using model::SlopedGroup;
+using model::LinearSsePath;
+using model::DiagonalGroup;
 using rowtest::Output;
 using u8::ImageRecord;
 using V4 = __attribute__((vector_size(16))) float;
@@ -46,7 +45,7 @@ constexpr Layout kLayouts[] = {Layout::Planar, Layout::Pixel};
 constexpr int kSamplers[] = {17, 18};
 
 // A row-read call; lanes 2 and 3 of start and step stay 0.0.
-struct SlopedCall {
+struct DiagonalCall {
   int sampler;
   int32_t n;
   uint64_t count;
@@ -59,10 +58,10 @@ model::RowBuild row_build(Build b) { return b == Build::SSE41 ? model::RowBuild:
 // The probe of the row read, or its table entry.
 host::EntryPoint probe_entry(Build b, Layout l, int sampler) {
   static const host::EntryPoint k[2][2][2] = {
-      {{&u8_sloped_probe_clamp_plain_SSE3, &u8_sloped_probe_clamp_transposed_SSE3},
-       {&u8_sloped_probe_clamp_edge_plain_SSE3, &u8_sloped_probe_clamp_edge_transposed_SSE3}},
-      {{&u8_sloped_probe_clamp_plain_SSE41, &u8_sloped_probe_clamp_transposed_SSE41},
-       {&u8_sloped_probe_clamp_edge_plain_SSE41, &u8_sloped_probe_clamp_edge_transposed_SSE41}}};
+      {{&u8_diagonal_probe_clamp_plain_SSE3, &u8_diagonal_probe_clamp_transposed_SSE3},
+       {&u8_diagonal_probe_clamp_edge_plain_SSE3, &u8_diagonal_probe_clamp_edge_transposed_SSE3}},
+      {{&u8_diagonal_probe_clamp_plain_SSE41, &u8_diagonal_probe_clamp_transposed_SSE41},
+       {&u8_diagonal_probe_clamp_edge_plain_SSE41, &u8_diagonal_probe_clamp_edge_transposed_SSE41}}};
   return k[b == Build::SSE41][sampler == 18][l == Layout::Planar];
 }
 host::EntryPoint table_entry(Build b, Layout l, int sampler) {
@@ -70,7 +69,7 @@ host::EntryPoint table_entry(Build b, Layout l, int sampler) {
                              : host::plain_slot(b, u8::plain::read_array_2d_ff + sampler);
 }
 
-std::string describe(Build b, Layout l, const SlopedCall& c, const ImageRecord* r) {
+std::string describe(Build b, Layout l, const DiagonalCall& c, const ImageRecord* r) {
   char buf[300];
   std::snprintf(buf, sizeof buf, "%s %s sampler %d, image %dx%d pitch %lld, n %d count %llu start (%a, %a) step (%g, %g)",
                 host::build_name(b), layout_name(l), c.sampler, r->maxIndex[0] + 1, r->maxIndex[1] + 1,
@@ -86,7 +85,7 @@ struct Result {
   bool ok = false;
   std::vector<uint32_t> bits;
 };
-Result call_sloped(Build b, Layout l, const ImageRecord* r, const SlopedCall& c, bool table = false) {
+Result call_diagonal(Build b, Layout l, const ImageRecord* r, const DiagonalCall& c, bool table = false) {
   const uint64_t G = model::row_groups(c.count);
   const bool t = l == Layout::Planar;
   const Output o(t, G, true);
@@ -113,24 +112,24 @@ model::Texel texels_of(const host::Image& img) {
   };
 }
 
-model::LinearRowRun setup(const ImageRecord* r, const SlopedCall& c, Build b = Build::SSE41) {
+model::LinearRowRun setup(const ImageRecord* r, const DiagonalCall& c, Build b = Build::SSE41) {
   return model::linear_row_setup(*r, c.sampler, c.n, c.count, c.start, c.step, row_build(b));
 }
 
-std::vector<uint32_t> model_bits(Build b, Layout l, const host::Image& img, const ImageRecord* r, const SlopedCall& c) {
+std::vector<uint32_t> model_bits(Build b, Layout l, const host::Image& img, const ImageRecord* r, const DiagonalCall& c) {
   const model::Texel texel = texels_of(img);
   model::LinearRowContext ctx{*r, l, row_build(b), texel};
   std::memcpy(&ctx.block_inv255, r->readConstants + u8::rc::inv255, 4);
   model::LinearRowOut f;
   const model::LinearRowRun run =
-      model::model_linear_row(ctx, c.sampler, c.n, c.count, c.start, c.step, f, {{}, model::model_sloped});
-  EXPECT_EQ(run.path, LinearRowPath::Sloped) << describe(b, l, c, r);
+      model::model_linear_row(ctx, c.sampler, c.n, c.count, c.start, c.step, f, {{}, model::model_diagonal});
+  EXPECT_EQ(run.path, LinearSsePath::Diagonal) << describe(b, l, c, r);
   std::vector<uint32_t> out(f.size());
   for (size_t i = 0; i < f.size(); ++i) out[i] = model::bits(f[i]);
   return out;
 }
 
-bool has_stated_inv255(const ImageRecord* r) {
+bool has_inv255_of_1_over_255(const ImageRecord* r) {
   uint32_t v;
   std::memcpy(&v, r->readConstants + u8::rc::inv255, 4);
   return v == 0x3B808081u;
@@ -149,25 +148,25 @@ std::string first_difference(const std::vector<uint32_t>& got, const std::vector
   return "";
 }
 
-// Every build, layout and sampler against the model, and, with the stated
-// host block, SSE2 against SSE4.1 bit for bit, on one image and call.
-void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCall c, const char* shows) {
+// Every build, layout and sampler against the model, and, with a host
+// block whose inv255 is 1/255, SSE2 against SSE4.1 bit for bit, on one image and call.
+void expect_matches_model(const host::Image& img, const ImageRecord* r, DiagonalCall c, const char* shows) {
   for (int s : kSamplers) {
     c.sampler = s;
-    ASSERT_EQ(setup(r, c).path, LinearRowPath::Sloped) << shows << ": not a sloped run";
+    ASSERT_EQ(setup(r, c).path, LinearSsePath::Diagonal) << shows << ": not a diagonal run";
     for (Layout l : kLayouts) {
       std::vector<uint32_t> sse3;
       for (Build b : kSseBuilds) {
         if (!host::cpu_supports(b)) continue;
-        const Result got = call_sloped(b, l, r, c);
+        const Result got = call_diagonal(b, l, r, c);
         ASSERT_TRUE(got.ok) << shows << ": touched a guard page, " << describe(b, l, c, r);
         const std::vector<uint32_t> want = model_bits(b, l, img, r, c);
         EXPECT_EQ(got.bits, want) << shows << ", " << describe(b, l, c, r) << ": " << first_difference(got.bits, want);
-        const Result entry = call_sloped(b, l, r, c, true);
+        const Result entry = call_diagonal(b, l, r, c, true);
         ASSERT_TRUE(entry.ok) << shows << ": the entry touched a guard page, " << describe(b, l, c, r);
         EXPECT_EQ(entry.bits, want) << shows << ", the entry, " << describe(b, l, c, r);
         if (b == Build::SSE3) sse3 = got.bits;
-        else if (!sse3.empty() && has_stated_inv255(r)) {
+        else if (!sse3.empty() && has_inv255_of_1_over_255(r)) {
           EXPECT_EQ(got.bits, sse3) << shows << ": the builds differ";
         }
       }
@@ -175,14 +174,14 @@ void expect_matches_model(const host::Image& img, const ImageRecord* r, SlopedCa
   }
 }
 
-class SlopedRuns : public ::testing::Test {
+class LinearSseDiagonal : public ::testing::Test {
  protected:
   void SetUp() override {
     for (Build b : kSseBuilds) HOST_REQUIRE_BUILD(b);
   }
 };
 
-// ---- the stated cuts ----------------------------------------------------------
+// ---- worked cuts --------------------------------------------------------------
 struct CutCase {
   const char* shows;
   int w, h;
@@ -211,23 +210,23 @@ const CutCase kCutCases[] = {
     {"the same run with count 16", 16, 16, 0, 16, {2.75f, 2.5f}, {1, 1}, "IIIE", "IIIE"},
 };
 
-std::string cut_string(const std::vector<SlopedGroup>& cut) {
+std::string cut_string(const std::vector<DiagonalGroup>& cut) {
   std::string s;
-  for (SlopedGroup g : cut) s += g == SlopedGroup::Zero ? 'Z' : g == SlopedGroup::Edge ? 'E' : 'I';
+  for (DiagonalGroup g : cut) s += g == DiagonalGroup::Zero ? 'Z' : g == DiagonalGroup::Edge ? 'E' : 'I';
   return s;
 }
 
-// The model cuts the stated examples as stated, and every build computes
-// them as the model does.
-TEST_F(SlopedRuns, StatedCutsOfTheSignCases) {
+// The model cuts the worked examples into the groups written beside them,
+// and every build computes them as the model does.
+TEST_F(LinearSseDiagonal, WorkedCutsOfTheSignCases) {
   for (const CutCase& k : kCutCases) {
     const host::Image img(k.w, k.h);
-    SlopedCall c{17, k.n, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
+    DiagonalCall c{17, k.n, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
     for (int s : kSamplers) {
       c.sampler = s;
       const model::LinearRowRun v = setup(img.record(), c);
-      ASSERT_EQ(v.path, LinearRowPath::Sloped) << k.shows;
-      EXPECT_EQ(cut_string(model::sloped_cut(v)), s == 17 ? k.clamp_cut : k.edge_cut)
+      ASSERT_EQ(v.path, LinearSsePath::Diagonal) << k.shows;
+      EXPECT_EQ(cut_string(model::diagonal_cut(v)), s == 17 ? k.clamp_cut : k.edge_cut)
           << k.shows << ", sampler " << s;
     }
     expect_matches_model(img, img.record(), c, k.shows);
@@ -239,7 +238,7 @@ TEST_F(SlopedRuns, StatedCutsOfTheSignCases) {
 // bytes 1 and 3 and wx = 0.5 that is exactly 2 x inv255, where scaling each
 // texel first would give the next larger float. Single-texel form: byte
 // 255 gives exactly 1.0.
-TEST_F(SlopedRuns, InteriorBlendsBytesThenScalesOnce) {
+TEST_F(LinearSseDiagonal, InteriorBlendsBytesThenScalesOnce) {
   host::Image img(32, 32);
   // Every pixel of the run (12, all interior) at start x, y = 1.5 (row 1
   // and on, on the centres), step (2, 1), holds `want` in every channel.
@@ -247,8 +246,8 @@ TEST_F(SlopedRuns, InteriorBlendsBytesThenScalesOnce) {
     for (Build b : kSseBuilds)
       for (Layout l : kLayouts)
         for (int s : kSamplers) {
-          const SlopedCall c{s, 0, 12, {x, 1.5f}, {2.0f, 1.0f}};
-          const Result got = call_sloped(b, l, img.record(), c);
+          const DiagonalCall c{s, 0, 12, {x, 1.5f}, {2.0f, 1.0f}};
+          const Result got = call_diagonal(b, l, img.record(), c);
           ASSERT_TRUE(got.ok);
           for (uint32_t v : got.bits) EXPECT_EQ(v, model::bits(want)) << describe(b, l, c, img.record());
         }
@@ -285,12 +284,12 @@ const FootprintCase kFootprintCases[] = {
     {"vertical run down the last column pair", {7.0f, 0.5f}, {0, 1}, 8, "II"},
 };
 
-TEST_F(SlopedRuns, InteriorLoadsOnlyTheFootprint) {
+TEST_F(LinearSseDiagonal, InteriorLoadsOnlyTheFootprint) {
   for (host::Placement p : {host::Placement::FlushRight, host::Placement::RowPerPage}) {
     const host::Image img(8, 8, 1, p);
     for (const FootprintCase& k : kFootprintCases) {
-      const SlopedCall c{17, 0, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
-      EXPECT_EQ(cut_string(model::sloped_cut(setup(img.record(), c))), k.cut) << k.shows;
+      const DiagonalCall c{17, 0, k.count, {k.start[0], k.start[1]}, {k.step[0], k.step[1]}};
+      EXPECT_EQ(cut_string(model::diagonal_cut(setup(img.record(), c))), k.cut) << k.shows;
       expect_matches_model(img, img.record(), c, k.shows);
     }
   }
@@ -301,7 +300,7 @@ TEST_F(SlopedRuns, InteriorLoadsOnlyTheFootprint) {
 // left, or one row per page; runs of every sign case with small and large
 // steps, starts on and off the texel centres, around and across the image,
 // negative first indices, counts that leave pixels past the run.
-TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
+TEST_F(LinearSseDiagonal, RandomRunsMatchTheModelOnGuardedImages) {
   std::mt19937 rng(20261226);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const host::Placement placements[] = {host::Placement::FlushRight, host::Placement::FlushLeft,
@@ -315,7 +314,7 @@ TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
     const int w = image % 8 == 0 ? pick(1, 4) : pick(4, 64), h = image % 8 == 1 ? pick(1, 4) : pick(4, 64);
     const host::Image img(w, h, 1, placements[image % 3], static_cast<size_t>(pick(0, 2) * 4));
     for (int run = 0; run < 40; ++run) {
-      SlopedCall c{17, pick(-20, 20), static_cast<uint64_t>(pick(0, 60)), {0, 0}, {0, 0}};
+      DiagonalCall c{17, pick(-20, 20), static_cast<uint64_t>(pick(0, 60)), {0, 0}, {0, 0}};
       // Every other run starts inside the image with a small step, so that
       // most of its groups are interior; the others start anywhere.
       const bool inward = run % 2 == 0;
@@ -331,11 +330,11 @@ TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
         c.start[a] = first - c.step[a] * static_cast<float>(c.n);
       }
       const model::LinearRowRun v = setup(img.record(), c);
-      if (v.path != LinearRowPath::Sloped) continue;
+      if (v.path != LinearSsePath::Diagonal) continue;
       c.sampler = 18;
-      if (setup(img.record(), c).path != LinearRowPath::Sloped) continue;
+      if (setup(img.record(), c).path != LinearSsePath::Diagonal) continue;
       ++tried;
-      for (SlopedGroup k : model::sloped_cut(v)) ++kinds[static_cast<int>(k)];
+      for (DiagonalGroup k : model::diagonal_cut(v)) ++kinds[static_cast<int>(k)];
       ++signs[v.sign_case];
       expect_matches_model(img, img.record(), c, "random run");
       if (HasFatalFailure() || HasFailure()) return;
@@ -344,9 +343,9 @@ TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
   // The mix is what makes the comparison strong: every sign case, and
   // interior and edge groups in numbers.
   EXPECT_GT(tried, 400);
-  EXPECT_GT(kinds[static_cast<int>(SlopedGroup::Interior)], 1000);
-  EXPECT_GT(kinds[static_cast<int>(SlopedGroup::Edge)], 1000);
-  EXPECT_GT(kinds[static_cast<int>(SlopedGroup::Zero)], 500);
+  EXPECT_GT(kinds[static_cast<int>(DiagonalGroup::Interior)], 1000);
+  EXPECT_GT(kinds[static_cast<int>(DiagonalGroup::Edge)], 1000);
+  EXPECT_GT(kinds[static_cast<int>(DiagonalGroup::Zero)], 500);
   for (int n : signs) EXPECT_GT(n, 60);
 }
 
@@ -354,8 +353,8 @@ TEST_F(SlopedRuns, RandomRunsMatchTheModelOnGuardedImages) {
 // With inv255 of the host block replaced by 1/256: the texel-pair form
 // scales by the block in both builds; the single-texel form by the block
 // in the SSE2 build and by its own 1/255 in the SSE4.1 build. The model
-// takes the block's value where the rules do.
-TEST_F(SlopedRuns, ByteScaleFromTheHostBlockWhereStated) {
+// takes the block's value at the same points.
+TEST_F(LinearSseDiagonal, ByteScaleFromTheHostBlockWhereTheBuildTakesIt) {
   alignas(64) static uint8_t block[1024];
   const uint8_t* host_block = host::read_constants();
   std::memcpy(block, host_block - 512, 1024);
@@ -365,12 +364,12 @@ TEST_F(SlopedRuns, ByteScaleFromTheHostBlockWhereStated) {
   const host::Image img(24, 20, 1, host::Placement::RowPerPage);
   ImageRecord rec = *img.record();
   rec.readConstants = pointer;
-  const SlopedCall calls[] = {
+  const DiagonalCall calls[] = {
       {17, 0, 40, {1.75f, 0.75f}, {1, 1}},   // texel pairs, both rows
       {17, 0, 40, {1.5f, 0.75f}, {1, 1}},    // single texels, both rows
       {17, 3, 33, {25.5f, 26.5f}, {-1, -1}},  // single texels, one row, from below the image
   };
-  for (const SlopedCall& c : calls) expect_matches_model(img, &rec, c, "inv255 = 1/256");
+  for (const DiagonalCall& c : calls) expect_matches_model(img, &rec, c, "inv255 = 1/256");
 }
 
 // ---- beyond the callers' limits ---------------------------------------------------
@@ -378,15 +377,15 @@ TEST_F(SlopedRuns, ByteScaleFromTheHostBlockWhereStated) {
 // group tests would wrap in 32 bits and take a group whose footprints lie
 // far outside the image for an interior one. Nothing outside the image is
 // loaded, and the groups are the edge and zero groups of exact arithmetic.
-TEST_F(SlopedRuns, HugeStepsLoadNothingOutsideTheImage) {
+TEST_F(LinearSseDiagonal, HugeStepsLoadNothingOutsideTheImage) {
   const host::Image img(8, 8, 1, host::Placement::RowPerPage);
-  const SlopedCall calls[] = {
+  const DiagonalCall calls[] = {
       {17, 0, 8, {2.75f, 2.75f}, {0, 1073741824.0f}},
       {17, 0, 8, {2.75f, 2.75f}, {1, -1073741824.0f}},
       {17, 0, 8, {2.75f, 2.75f}, {1073741824.0f, 1}},
       {17, 0, 8, {5.75f, 5.75f}, {-1073741824.0f, 1}},
   };
-  for (const SlopedCall& c : calls) expect_matches_model(img, img.record(), c, "huge step");
+  for (const DiagonalCall& c : calls) expect_matches_model(img, img.record(), c, "huge step");
 }
 
 }  // namespace

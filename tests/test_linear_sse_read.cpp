@@ -1,6 +1,6 @@
 // Unnormalized linear row reads (samplers 17 clamp and 18 clamp_edge) of the
 // SSE builds. Most tests go through a probe of the same code, compiled per
-// build, whose horizontal and sloped runs store the run values they were
+// build, whose horizontal and diagonal runs store the run values they were
 // handed instead of computing the run: the set-up and path choice are held
 // to the model value by value, and the whole-run zero fill, zero-step run,
 // general path and fixed-row path word by word. The table entries, with
@@ -36,7 +36,7 @@ void u8_linear_row_probe_clamp_edge_transposed_SSE41();
 namespace {
 
 using host::Build;
-using model::LinearRowPath;
+using model::LinearSsePath;
 using u8::EntryPoint;
 using u8::ImageRecord;
 using V4 = __attribute__((vector_size(16))) float;
@@ -93,9 +93,9 @@ bool call(Build b, bool transposed, const ImageRecord* rec, const RowRun& r, Out
   return ok;
 }
 
-// What the probe stores for a run handed to a horizontal or sloped run.
+// What the probe stores for a run handed to a horizontal or diagonal run.
 std::vector<float> recorded(const model::LinearRowRun& m) {
-  const float path = m.path == LinearRowPath::Forward ? 1.0f : m.path == LinearRowPath::Backward ? 2.0f : 3.0f;
+  const float path = m.path == LinearSsePath::Forward ? 1.0f : m.path == LinearSsePath::Backward ? 2.0f : 3.0f;
   return {path,
           m.wx,
           m.wy,
@@ -126,11 +126,11 @@ model::Texel texels_of(const host::Image& img) {
 
 // One run in every SSE build and layout against the model; returns the
 // path the model took.
-LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flush_right = true,
+LinearSsePath check_run(const host::Image& img, const RowRun& r, bool output_flush_right = true,
                         const ImageRecord* rec = nullptr) {
   if (!rec) rec = img.record();
   const model::Texel texel = texels_of(img);
-  LinearRowPath path = LinearRowPath::General;
+  LinearSsePath path = LinearSsePath::General;
   for (Build b : kSseBuilds) {
     if (!host::cpu_supports(b)) continue;
     for (bool transposed : {false, true}) {
@@ -140,7 +140,7 @@ LinearRowPath check_run(const host::Image& img, const RowRun& r, bool output_flu
       model::LinearRowOut want;
       const model::LinearRowRun m = model::model_linear_row(c, r.sampler, r.n, r.count, r.start, r.step, want);
       path = m.path;
-      if (m.path == LinearRowPath::Forward || m.path == LinearRowPath::Backward || m.path == LinearRowPath::Sloped) {
+      if (m.path == LinearSsePath::Forward || m.path == LinearSsePath::Backward || m.path == LinearSsePath::Diagonal) {
         const std::vector<float> v = recorded(m);
         for (uint64_t g = 0; g < m.G; ++g) std::copy(v.begin(), v.end(), want.begin() + 16 * g);
       }
@@ -167,56 +167,56 @@ RowRun run(int sampler, int32_t n, uint64_t count, float x0, float y0, float dx,
 struct PathCase {
   const char* shows;
   RowRun run;
-  LinearRowPath path;
+  LinearSsePath path;
 };
 
 // Image of 8 x 6 texels unless said.
 const PathCase kPathCases[] = {
-    {"clamp, last pixel at x = -0.5: whole run border", run(17, 0, 6, -3.0f, 2.0f, 0.5f, 0.0f), LinearRowPath::WholeBorder},
+    {"clamp, last pixel at x = -0.5: whole run border", run(17, 0, 6, -3.0f, 2.0f, 0.5f, 0.0f), LinearSsePath::WholeBorder},
     {"clamp, last pixel at x = 0.0: sampled (x steps by 0.5: fixed row)", run(17, 0, 7, -3.0f, 2.0f, 0.5f, 0.0f),
-     LinearRowPath::FixedRow},
-    {"clamp, right edge, lo - 0.5 = 8.5", run(17, 0, 12, 20.0f, 2.0f, -1.0f, 0.0f), LinearRowPath::WholeBorder},
-    {"clamp, right edge, lo - 0.5 = 7.5", run(17, 0, 13, 20.0f, 2.0f, -1.0f, 0.0f), LinearRowPath::Backward},
-    {"clamp, start y 6.5 is below the image", run(17, 0, 9, 1.0f, 6.5f, 1.0f, 0.0f), LinearRowPath::WholeBorder},
+     LinearSsePath::FixedRow},
+    {"clamp, right edge, lo - 0.5 = 8.5", run(17, 0, 12, 20.0f, 2.0f, -1.0f, 0.0f), LinearSsePath::WholeBorder},
+    {"clamp, right edge, lo - 0.5 = 7.5", run(17, 0, 13, 20.0f, 2.0f, -1.0f, 0.0f), LinearSsePath::Backward},
+    {"clamp, start y 6.5 is below the image", run(17, 0, 9, 1.0f, 6.5f, 1.0f, 0.0f), LinearSsePath::WholeBorder},
     {"clamp, lane 2 of the start -1.0", {17, 0, 4, {2.0f, 2.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}},
-     LinearRowPath::WholeBorder},
-    {"clamp, step +inf: first pixel NaN, last +inf", run(17, 0, 2, 1.0f, 2.0f, kInf, 0.0f), LinearRowPath::WholeBorder},
-    {"count 0 under the border test", run(17, 0, 0, -9.0f, 2.0f, 0.0f, 0.0f), LinearRowPath::WholeBorder},
-    {"count 0 sampled: no group", run(17, 0, 0, 2.0f, 2.0f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
-    {"no integral step: general", run(17, 0, 9, 2.25f, 1.5f, 0.5f, 0.25f), LinearRowPath::General},
+     LinearSsePath::WholeBorder},
+    {"clamp, step +inf: first pixel NaN, last +inf", run(17, 0, 2, 1.0f, 2.0f, kInf, 0.0f), LinearSsePath::WholeBorder},
+    {"count 0 under the border test", run(17, 0, 0, -9.0f, 2.0f, 0.0f, 0.0f), LinearSsePath::WholeBorder},
+    {"count 0 sampled: no group", run(17, 0, 0, 2.0f, 2.0f, 0.0f, 0.0f), LinearSsePath::ZeroStep},
+    {"no integral step: general", run(17, 0, 9, 2.25f, 1.5f, 0.5f, 0.25f), LinearSsePath::General},
     {"y step integral, y fraction fails at last index 2^20", run(17, 1 << 20, 1, 3.0f, 3.4f, 0.0f, 0.0f),
-     LinearRowPath::General},
+     LinearSsePath::General},
     {"x fraction fails at last index 2^20: fixed row", run(18, 1 << 20, 1, 3.4f, 2.75f, 0.0f, 0.0f),
-     LinearRowPath::FixedRow},
+     LinearSsePath::FixedRow},
     {"fraction bound 0 from last index -2^23", run(17, -(1 << 23), 1, 3.0f, 2.5f, 0.0f, 0.0f),
-     LinearRowPath::General},
+     LinearSsePath::General},
     {"negative first index: the bound takes the last index only", run(17, -100, 101, 3.75f, 2.25f, 0.0f, 0.0f),
-     LinearRowPath::ZeroStep},
-    {"dy = -0.0, dx = 0.0: zero step", run(17, 0, 5, 2.25f, 3.5f, 0.0f, -0.0f), LinearRowPath::ZeroStep},
-    {"dx = -0.0, dy = 3.0: sloped, sign case 0", run(17, 0, 5, 2.25f, 3.5f, -0.0f, 3.0f), LinearRowPath::Sloped},
-    {"dx = 0.0, dy = -1.0: sloped, sign case 2", run(17, 0, 5, 2.25f, 3.5f, 0.0f, -1.0f), LinearRowPath::Sloped},
-    {"dx = -2, dy = -1: sloped, sign case 3", run(18, 3, 5, 2.25f, 3.5f, -2.0f, -1.0f), LinearRowPath::Sloped},
-    {"dx = 2.0, dy = -0.0: forward", run(18, 0, 5, 2.25f, 3.5f, 2.0f, -0.0f), LinearRowPath::Forward},
-    {"step -2^31 is integral", run(18, 0, 1, 2.25f, 3.5f, -2147483648.0f, 0.0f), LinearRowPath::Backward},
-    {"step 2^31 is not integral", run(18, 0, 1, 2.25f, 3.5f, 2147483648.0f, 0.0f), LinearRowPath::FixedRow},
+     LinearSsePath::ZeroStep},
+    {"dy = -0.0, dx = 0.0: zero step", run(17, 0, 5, 2.25f, 3.5f, 0.0f, -0.0f), LinearSsePath::ZeroStep},
+    {"dx = -0.0, dy = 3.0: diagonal, sign case 0", run(17, 0, 5, 2.25f, 3.5f, -0.0f, 3.0f), LinearSsePath::Diagonal},
+    {"dx = 0.0, dy = -1.0: diagonal, sign case 2", run(17, 0, 5, 2.25f, 3.5f, 0.0f, -1.0f), LinearSsePath::Diagonal},
+    {"dx = -2, dy = -1: diagonal, sign case 3", run(18, 3, 5, 2.25f, 3.5f, -2.0f, -1.0f), LinearSsePath::Diagonal},
+    {"dx = 2.0, dy = -0.0: forward", run(18, 0, 5, 2.25f, 3.5f, 2.0f, -0.0f), LinearSsePath::Forward},
+    {"step -2^31 is integral", run(18, 0, 1, 2.25f, 3.5f, -2147483648.0f, 0.0f), LinearSsePath::Backward},
+    {"step 2^31 is not integral", run(18, 0, 1, 2.25f, 3.5f, 2147483648.0f, 0.0f), LinearSsePath::FixedRow},
     {"dy = 1 with x varying: the fixed-row path hands over to the general path", run(17, 0, 9, 2.3f, 2.5f, 0.5f, 1.0f),
-     LinearRowPath::FixedRow},
-    {"fixed row with y0 = 0.4 (row -1): general", run(17, 0, 9, 2.3f, 0.4f, 0.5f, 0.0f), LinearRowPath::FixedRow},
-    {"fixed row with y0 = 5.6 (row 6): general", run(18, 0, 9, 2.3f, 5.6f, 0.5f, 0.0f), LinearRowPath::FixedRow},
-    {"clamp_edge start NaN: 2^30, a centre", run(18, 0, 6, kNaN, 2.5f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
+     LinearSsePath::FixedRow},
+    {"fixed row with y0 = 0.4 (row -1): general", run(17, 0, 9, 2.3f, 0.4f, 0.5f, 0.0f), LinearSsePath::FixedRow},
+    {"fixed row with y0 = 5.6 (row 6): general", run(18, 0, 9, 2.3f, 5.6f, 0.5f, 0.0f), LinearSsePath::FixedRow},
+    {"clamp_edge start NaN: 2^30, a centre", run(18, 0, 6, kNaN, 2.5f, 0.0f, 0.0f), LinearSsePath::ZeroStep},
     {"clamp_edge start x -inf: not constant-weight (fixed row)", run(18, 0, 9, -kInf, 2.5f, 1.0f, 0.0f),
-     LinearRowPath::FixedRow},
-    {"clamp_edge start y -inf: general", run(18, 3, 9, 3.25f, -kInf, 0.0f, 1073741824.0f), LinearRowPath::General},
-    {"clamp_edge start y -inf, zero steps: general", run(18, 0, 9, 3.25f, -kInf, 0.0f, 0.0f), LinearRowPath::General},
+     LinearSsePath::FixedRow},
+    {"clamp_edge start y -inf: general", run(18, 3, 9, 3.25f, -kInf, 0.0f, 1073741824.0f), LinearSsePath::General},
+    {"clamp_edge start y -inf, zero steps: general", run(18, 0, 9, 3.25f, -kInf, 0.0f, 0.0f), LinearSsePath::General},
     {"start x -2^31: u rounds to -2^31, a centre, fraction 0", run(18, 0, 5, -2147483648.0f, 2.5f, 1.0f, 0.0f),
-     LinearRowPath::Forward},
-    {"zero step, plain clamp: x blended on bytes", run(17, 0, 10, 2.25f, 3.5f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
-    {"zero step with a border column", run(17, 0, 10, 0.25f, 2.5f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
-    {"zero step off both centres", run(18, 0, 3, 6.9f, 4.8f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
-    {"zero step beyond the right edge (clamp_edge)", run(18, 0, 3, 30.0f, 4.75f, 0.0f, 0.0f), LinearRowPath::ZeroStep},
+     LinearSsePath::Forward},
+    {"zero step, plain clamp: x blended on bytes", run(17, 0, 10, 2.25f, 3.5f, 0.0f, 0.0f), LinearSsePath::ZeroStep},
+    {"zero step with a border column", run(17, 0, 10, 0.25f, 2.5f, 0.0f, 0.0f), LinearSsePath::ZeroStep},
+    {"zero step off both centres", run(18, 0, 3, 6.9f, 4.8f, 0.0f, 0.0f), LinearSsePath::ZeroStep},
+    {"zero step beyond the right edge (clamp_edge)", run(18, 0, 3, 30.0f, 4.75f, 0.0f, 0.0f), LinearSsePath::ZeroStep},
 };
 
-TEST(LinearRowReadSse, EachKindOfRunTakesItsPath) {
+TEST(LinearSseRead, EachKindOfRunTakesItsPath) {
   const host::Image img(8, 6);
   for (const PathCase& c : kPathCases) {
     SCOPED_TRACE(c.shows);
@@ -225,7 +225,7 @@ TEST(LinearRowReadSse, EachKindOfRunTakesItsPath) {
 }
 
 // ---- fixed-row walk -----------------------------------------------------------------
-TEST(LinearRowReadSse, FixedRowGroupsByWhereTheyLie) {
+TEST(LinearSseRead, FixedRowGroupsByWhereTheyLie) {
   const host::Image img(8, 6);
   const RowRun cases[] = {
       run(17, 0, 24, -9.0f, 2.75f, 1.25f, 0.0f),   // zero, edge, interior, edge, zero, zero
@@ -235,13 +235,13 @@ TEST(LinearRowReadSse, FixedRowGroupsByWhereTheyLie) {
       run(17, 0, 9, 7.5f, 5.5f, -0.875f, 0.0f),    // the last row and column, backward
       run(17, 3, 14, -3.0f, 4.25f, 1.5f, 0.0f),    // pixels beyond count in the last group
   };
-  for (const RowRun& r : cases) EXPECT_EQ(check_run(img, r), LinearRowPath::FixedRow);
+  for (const RowRun& r : cases) EXPECT_EQ(check_run(img, r), LinearSsePath::FixedRow);
   const host::Image narrow(2, 3);
-  EXPECT_EQ(check_run(narrow, run(17, 0, 16, -3.0f, 1.5f, 1.5f, 0.0f)), LinearRowPath::FixedRow);  // no interior
+  EXPECT_EQ(check_run(narrow, run(17, 0, 16, -3.0f, 1.5f, 1.5f, 0.0f)), LinearSsePath::FixedRow);  // no interior
 }
 
 // ---- general walk -------------------------------------------------------------------
-TEST(LinearRowReadSse, GeneralRunsEnterCrossAndLeaveTheImage) {
+TEST(LinearSseRead, GeneralRunsEnterCrossAndLeaveTheImage) {
   const host::Image img(8, 6), thin(1, 5);
   const RowRun cases[] = {
       run(17, 0, 40, -6.3f, -4.1f, 0.55f, 0.45f),  // zeros, border, clean, border, zeros
@@ -261,7 +261,7 @@ TEST(LinearRowReadSse, GeneralRunsEnterCrossAndLeaveTheImage) {
 }
 
 // ---- guard pages and random runs --------------------------------------------------
-TEST(LinearRowReadSse, RandomRunsMatchTheModelAndStayInside) {
+TEST(LinearSseRead, RandomRunsMatchTheModelAndStayInside) {
   std::mt19937 rng(20261226);
   struct Shape {
     int w, h;
@@ -293,7 +293,7 @@ TEST(LinearRowReadSse, RandomRunsMatchTheModelAndStayInside) {
 // With inv255 = 1/256 in the block the SSE2 build scales every texel of the
 // general and fixed-row paths by it, and the four-pixel read of its edge
 // groups too; the SSE4.1 build keeps its own 1/255 in all of them.
-TEST(LinearRowReadSse, InlinePathsTakeTheScaleOfTheirBuild) {
+TEST(LinearSseRead, InlinePathsTakeTheScaleOfTheirBuild) {
   alignas(16) uint8_t block[512];
   std::memcpy(block, host::read_constants() - 128, sizeof block);
   const float quarter_byte[4] = {1.0f / 256, 1.0f / 256, 1.0f / 256, 1.0f / 256};
@@ -311,7 +311,7 @@ TEST(LinearRowReadSse, InlinePathsTakeTheScaleOfTheirBuild) {
 }
 
 // ---- loads nothing ----------------------------------------------------------------
-TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
+TEST(LinearSseRead, RunsWhollyOutsideLoadNothing) {
   const ImageRecord rec = host::unreadable_record(8, 6);
   const RowRun cases[] = {
       run(17, 0, 6, -3.0f, 2.0f, 0.5f, 0.0f),      // whole-run border
@@ -334,7 +334,7 @@ TEST(LinearRowReadSse, RunsWhollyOutsideLoadNothing) {
 // the image is loaded: NaN x coordinates on the fixed-row path (a NaN start
 // or step passes the border test), and an image wider than 2^24 texels,
 // where float(maxIndex.x) rounds up to the width.
-TEST(LinearRowReadSse, RunsBeyondTheLimitsLoadOnlyTheImage) {
+TEST(LinearSseRead, RunsBeyondTheLimitsLoadOnlyTheImage) {
   struct Case {
     const char* shows;
     int width, height;
@@ -359,7 +359,7 @@ TEST(LinearRowReadSse, RunsBeyondTheLimitsLoadOnlyTheImage) {
   }
 }
 
-TEST(LinearRowReadSse, NoGroupNoStore) {
+TEST(LinearSseRead, NoGroupNoStore) {
   const ImageRecord rec = host::unreadable_record(8, 6);
   for (Build b : kSseBuilds) {
     if (!host::cpu_supports(b)) continue;
@@ -381,7 +381,7 @@ EntryPoint entry(Build b, int sampler, bool transposed) {
                     : host::plain_slot(b, u8::plain::read_array_2d_ff + sampler);
 }
 
-TEST(LinearRowReadSse, EntriesComputeEveryKindOfRunAsTheModel) {
+TEST(LinearSseRead, EntriesComputeEveryKindOfRunAsTheModel) {
   std::mt19937 rng(1226);
   const host::Image images[] = {host::Image(8, 6), host::Image(17, 5, 1, host::Placement::RowPerPage),
                                 host::Image(3, 9, 1, host::Placement::FlushLeft)};
@@ -434,7 +434,7 @@ TEST(LinearRowReadSse, EntriesComputeEveryKindOfRunAsTheModel) {
   }
 }
 
-TEST(LinearRowReadSse, SlotsHoldTheFamily) {
+TEST(LinearSseRead, SlotsHoldTheFamily) {
   for (Build b : kSseBuilds)
     for (int sampler : {17, 18})
       for (bool transposed : {false, true}) {

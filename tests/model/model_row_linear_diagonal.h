@@ -1,8 +1,8 @@
-// Scalar model of the sloped runs of the unnormalized linear row reads
-// (samplers 17 clamp and 18 clamp_edge, SSE builds), the sloped path of
+// Scalar model of the diagonal runs of the unnormalized linear row reads
+// (samplers 17 clamp and 18 clamp_edge, SSE builds), the diagonal path of
 // model_row_linear.h: from the set-up's run values, the cut of the groups
-// into zero groups, edge groups and one interior segment by the stated
-// group tests of each sign case, and the value of every group:
+// into zero groups, edge groups and one interior segment by the group
+// tests of each sign case, and the value of every group:
 //
 //   zero group: 0.0 in every channel;
 //   edge group: the four-pixel read (model_quad_linear.h) at the pixel
@@ -16,9 +16,9 @@
 //     off the y centres the same one row lower gives b, and the result is
 //     (b - top) wy + top; on the y centre the result is top.
 //
-// Group columns and rows are exact (64-bit) integers here; the rules state
-// them in wrapping 32-bit arithmetic, which is the same for every run
-// within the callers' limits.
+// Group columns and rows are exact (64-bit) integers here; 32-bit
+// arithmetic that wraps gives the same for every run within the callers'
+// limits.
 //
 // The scales are the context's: the block's inv255 for the texel-pair form
 // (and the four-pixel read's pair span), the build's conversion scale for
@@ -37,10 +37,9 @@
 
 namespace model {
 
-enum class SlopedGroup { Zero, Edge, Interior };
-
-// The stated cut: steps 1 to 6 of the sign case, the tests as tabled.
-inline std::vector<SlopedGroup> sloped_cut(const LinearRowRun& run) {
+// The cut: steps 1 to 6 of the sign case, each test as the group tests
+// above write it.
+inline std::vector<DiagonalGroup> diagonal_cut(const LinearRowRun& run) {
   const bool clamp = sampler_mode(run.sampler) == kClamp;
   const int sign = run.sign_case;
   const int64_t dx = run.int_dx, dy = run.int_dy, xn = run.x_centre ? 0 : 1, yn = run.y_centre ? 0 : 1;
@@ -78,51 +77,51 @@ inline std::vector<SlopedGroup> sloped_cut(const LinearRowRun& run) {
     }
   };
   const uint64_t G = run.G;
-  std::vector<SlopedGroup> out;
+  std::vector<DiagonalGroup> out;
   uint64_t g = 0;
   auto c_of = [&] { return int64_t{run.c0} + 4 * dx * static_cast<int64_t>(g); };
   auto r_of = [&] { return int64_t{run.r0} + 4 * dy * static_cast<int64_t>(g); };
-  auto take = [&](SlopedGroup k) {
+  auto take = [&](DiagonalGroup k) {
     out.push_back(k);
     ++g;
   };
   const bool once = clamp && run.int_dx < 0;  // steps 3 and 5 take at most one group
   if (clamp) {
-    while (g < G && row_beyond(c_of(), r_of())) take(SlopedGroup::Zero);
-    while (g < G && column_beyond(c_of(), r_of())) take(SlopedGroup::Zero);
+    while (g < G && row_beyond(c_of(), r_of())) take(DiagonalGroup::Zero);
+    while (g < G && column_beyond(c_of(), r_of())) take(DiagonalGroup::Zero);
   }
   if (once) {
-    if (g < G && !near_test(c_of(), r_of())) take(SlopedGroup::Edge);
+    if (g < G && !near_test(c_of(), r_of())) take(DiagonalGroup::Edge);
   } else {
-    while (g < G && !near_test(c_of(), r_of())) take(SlopedGroup::Edge);
+    while (g < G && !near_test(c_of(), r_of())) take(DiagonalGroup::Edge);
   }
   if (g < G && far_test(c_of(), r_of())) {
-    take(SlopedGroup::Interior);
-    while (g < G && far_test(c_of(), r_of())) take(SlopedGroup::Interior);
+    take(DiagonalGroup::Interior);
+    while (g < G && far_test(c_of(), r_of())) take(DiagonalGroup::Interior);
   }
   if (clamp) {
     if (once) {
-      if (g < G && !corner_test(c_of(), r_of())) take(SlopedGroup::Edge);
+      if (g < G && !corner_test(c_of(), r_of())) take(DiagonalGroup::Edge);
     } else {
-      while (g < G && !corner_test(c_of(), r_of())) take(SlopedGroup::Edge);
+      while (g < G && !corner_test(c_of(), r_of())) take(DiagonalGroup::Edge);
     }
-    while (g < G) take(SlopedGroup::Zero);
+    while (g < G) take(DiagonalGroup::Zero);
   } else {
-    while (g < G) take(SlopedGroup::Edge);
+    while (g < G) take(DiagonalGroup::Edge);
   }
   return out;
 }
 
-// Every group of a sloped run into `out` (16 floats a group).
-inline void model_sloped(const LinearRowContext& c, const LinearRowRun& run, LinearRowOut& out) {
+// Every group of a diagonal run into `out` (16 floats a group).
+inline void model_diagonal(const LinearRowContext& c, const LinearRowRun& run, LinearRowOut& out) {
   const float inv = c.block_inv255, scale = c.scale();
-  const std::vector<SlopedGroup> cut = sloped_cut(run);
+  const std::vector<DiagonalGroup> cut = diagonal_cut(run);
   for (uint64_t g = 0; g < cut.size(); ++g) {
-    if (cut[g] == SlopedGroup::Zero) {
+    if (cut[g] == DiagonalGroup::Zero) {
       model_zero_groups(out, g, g + 1);
       continue;
     }
-    if (cut[g] == SlopedGroup::Edge) {
+    if (cut[g] == DiagonalGroup::Edge) {
       float xs[4], ys[4];
       for (int j = 0; j < 4; ++j) {
         const float k = static_cast<float>(wrap_add(run.n, static_cast<int32_t>(4u * static_cast<uint32_t>(g) + j)));
