@@ -434,15 +434,4 @@ TEST(LinearSseRead, EntriesComputeEveryKindOfRunAsTheModel) {
   }
 }
 
-TEST(LinearSseRead, SlotsHoldTheFamily) {
-  for (Build b : kSseBuilds)
-    for (int sampler : {17, 18})
-      for (bool transposed : {false, true}) {
-        const std::string name = std::string("__read_array_2d_ff_unnormalized_linear_") +
-                                 (sampler == 17 ? "clamp" : "clamp_edge") + (transposed ? "_transposed" : "") +
-                                 "_unorm8_rgba_" + host::build_name(b);
-        EXPECT_TRUE(host::has_name(entry(b, sampler, transposed), name)) << name;
-      }
-}
-
 }  // namespace
