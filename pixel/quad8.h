@@ -19,6 +19,13 @@ struct Planes8 {
   F8 c[4];  // R, G, B, A
 };
 
+// {f(0), f(1), f(2), f(3)}, written out: a loop over the planes would keep
+// them in memory.
+template <class Fn>
+U8_INLINE Planes8 each_plane(Fn&& f) {
+  return {{f(0), f(1), f(2), f(3)}};
+}
+
 // The texel words of pixels 0-3 (w0) and 4-7 (w1) as converted channel
 // planes, byte x 1/255 with one rounding. R, G and B are masked in place on
 // the joined words: the masked value is byte x 2^(8j), exact as int32 and
@@ -29,7 +36,7 @@ struct Planes8 {
 U8_INLINE Planes8 decode8(I4 w0, I4 w1) {
   static_assert(kInv255Bits == 0x3B808081u, "the scales below are 1/255 shifted by 2^-8 and 2^-16");
   const F8 w = join_i(w0, w1);
-  auto channel = [&](uint32_t mask, uint32_t scale) {
+  auto channel = [&](uint32_t mask, uint32_t scale) U8_LAMBDA_INLINE {
     const F8 m = and_f(w, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(mask))));
     return mul(_mm256_cvtepi32_ps(_mm256_castps_si256(m)), bits8(scale));
   };
@@ -41,9 +48,7 @@ U8_INLINE Planes8 decode8(I4 w0, I4 w1) {
 // first operand of the product and a the first of the sum: where both are
 // NaN the result carries the same NaN as the four-pixel blend.
 U8_INLINE Planes8 lerp8(const Planes8& a, const Planes8& b, F8 w) {
-  Planes8 out;
-  for (int j = 0; j < 4; ++j) out.c[j] = add_first(a.c[j], mul_first(sub(b.c[j], a.c[j]), w));
-  return out;
+  return each_plane([&](int j) U8_LAMBDA_INLINE { return add_first(a.c[j], mul_first(sub(b.c[j], a.c[j]), w)); });
 }
 
 // lerp8, kept only in the halves whose four-pixel read blends (blend0 for
@@ -51,10 +56,8 @@ U8_INLINE Planes8 lerp8(const Planes8& a, const Planes8& b, F8 w) {
 U8_INLINE Planes8 lerp8_halves(const Planes8& a, const Planes8& b, F8 w, bool blend0, bool blend1) {
   const Planes8 l = lerp8(a, b, w);
   if (blend0 && blend1) return l;
-  Planes8 out;
-  for (int j = 0; j < 4; ++j)
-    out.c[j] = blend0 ? select_halves<true, false>(l.c[j], a.c[j]) : select_halves<false, true>(l.c[j], a.c[j]);
-  return out;
+  if (blend0) return each_plane([&](int j) U8_LAMBDA_INLINE { return select_halves<true, false>(l.c[j], a.c[j]); });
+  return each_plane([&](int j) U8_LAMBDA_INLINE { return select_halves<false, true>(l.c[j], a.c[j]); });
 }
 
 // The 128-byte block, four aligned 32-byte stores, highest address first:
@@ -63,7 +66,10 @@ U8_INLINE Planes8 lerp8_halves(const Planes8& a, const Planes8& b, F8 w, bool bl
 template <Layout L>
 U8_INLINE void store_planes8(float* out, const Planes8& p) {
   if constexpr (L == Layout::Planar) {
-    for (int j = 3; j >= 0; --j) _mm256_store_ps(out + 8 * j, p.c[j]);
+    _mm256_store_ps(out + 24, p.c[3]);
+    _mm256_store_ps(out + 16, p.c[2]);
+    _mm256_store_ps(out + 8, p.c[1]);
+    _mm256_store_ps(out, p.c[0]);
   } else {
     const F8 rg_lo = _mm256_unpacklo_ps(p.c[0], p.c[1]), ba_lo = _mm256_unpacklo_ps(p.c[2], p.c[3]);
     const F8 rg_hi = _mm256_unpackhi_ps(p.c[0], p.c[1]), ba_hi = _mm256_unpackhi_ps(p.c[2], p.c[3]);

@@ -32,6 +32,8 @@ using F4 = __m128;
 using I4 = __m128i;
 
 #define U8_INLINE inline __attribute__((always_inline))
+// The same for a lambda, after its parameter list.
+#define U8_LAMBDA_INLINE __attribute__((always_inline))
 
 // ---- constants and plain loads -------------------------------------------
 U8_INLINE F4 splat(float v) { return _mm_set1_ps(v); }

@@ -71,14 +71,24 @@ U8_INLINE HalfFetch half_fetch(const ImageRecord* r, const QuadFootprints& q) {
   return h;
 }
 
-// Corner c of a half on a contiguous span, and on whichever path it takes.
-U8_INLINE I4 span_words(const HalfFetch& h, Corner c) {
-  const uint8_t* p = is_bottom(c) ? h.rows.bottom : h.rows.top;
+// The same plan, asking only whether it is the contiguous span.
+template <int S>
+U8_INLINE bool takes_span(const ImageRecord* r, const QuadFootprints& q) {
+  if constexpr (address_mode(S) == kClamp) {
+    if (any_border_texel(q)) return false;
+  }
+  return shares_rows(q) && is_contiguous_span(q, read_const_i(r, rc::laneIndex));
+}
+
+// Corner c of a half on a contiguous span, and by the path P of its plan.
+U8_INLINE I4 span_words(const SpanRows& rows, Corner c) {
+  const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
   return is_right(c) ? load_span_halves(p + 4) : load_span(p);
 }
+template <Plan4 P>
 U8_INLINE I4 corner_words(const ImageRecord* r, const HalfFetch& h, Corner c) {
-  if (h.plan == Plan4::Span) return span_words(h, c);
-  return gather_corner(r, h.q, c, h.plan == Plan4::BorderGather);
+  if constexpr (P == Plan4::Span) return span_words(h.rows, c);
+  else return gather_corner(r, h.q, c, P == Plan4::BorderGather);
 }
 
 struct Words8 {
@@ -91,13 +101,13 @@ struct Words8 {
 // its pixels are single on x, bottom-left unless all are single on y,
 // bottom-right unless either: what its four-pixel read fetches.
 template <Layout L, class Fetch>
-U8_INLINE void blend8_store(float* block, const Footprints8& q, const HalfFetch& h0, const HalfFetch& h1,
+U8_INLINE void blend8_store(float* block, const Footprints8& q, const QuadFootprints& q0, const QuadFootprints& q1,
                             Fetch&& fetch) {
-  auto decoded = [&](Corner c, bool load0, bool load1) {
+  auto decoded = [&](Corner c, bool load0, bool load1) U8_LAMBDA_INLINE {
     const Words8 w = fetch(c, load0, load1);
     return decode8(w.w0, w.w1);
   };
-  const bool x0 = !h0.q.single_x, x1 = !h1.q.single_x, y0 = !h0.q.single_y, y1 = !h1.q.single_y;
+  const bool x0 = !q0.single_x, x1 = !q1.single_x, y0 = !q0.single_y, y1 = !q1.single_y;
   Planes8 top = decoded(kTopLeft, true, true);
   if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight, x0, x1), q.x.w, x0, x1);
   if (y0 || y1) {
@@ -109,29 +119,53 @@ U8_INLINE void blend8_store(float* block, const Footprints8& q, const HalfFetch&
   store_planes8<L>(block, top);
 }
 
-// Every pairing of paths but two spans, kept out of line like the
-// four-pixel gathers: its address work would crowd the span kernel.
-template <Layout L>
-__attribute__((noinline)) void read8_fetched(float* block, const ImageRecord* r, const Footprints8& q,
-                                             const HalfFetch& h0, const HalfFetch& h1) {
-  blend8_store<L>(block, q, h0, h1, [&](Corner c, bool load0, bool load1) {
-    return Words8{load0 ? corner_words(r, h0, c) : zero_i(), load1 ? corner_words(r, h1, c) : zero_i()};
+// The halves on paths P0 and P1.
+template <Layout L, Plan4 P0, Plan4 P1>
+U8_INLINE void read8_on(float* block, const ImageRecord* r, const Footprints8& q, const HalfFetch& h0,
+                        const HalfFetch& h1) {
+  blend8_store<L>(block, q, h0.q, h1.q, [&](Corner c, bool load0, bool load1) U8_LAMBDA_INLINE {
+    return Words8{load0 ? corner_words<P0>(r, h0, c) : zero_i(), load1 ? corner_words<P1>(r, h1, c) : zero_i()};
   });
+}
+template <Layout L, Plan4 P0>
+U8_INLINE void read8_then(float* block, const ImageRecord* r, const Footprints8& q, const HalfFetch& h0,
+                          const HalfFetch& h1) {
+  switch (h1.plan) {
+    case Plan4::BorderGather: return read8_on<L, P0, Plan4::BorderGather>(block, r, q, h0, h1);
+    case Plan4::Span: return read8_on<L, P0, Plan4::Span>(block, r, q, h0, h1);
+    default: return read8_on<L, P0, Plan4::Gather>(block, r, q, h0, h1);
+  }
+}
+
+// Every call in which a half does not take the contiguous span, kept out
+// of line like the four-pixel gathers: their address work would crowd the
+// span kernel's registers.
+template <int S, Layout L>
+__attribute__((noinline)) void read8_gathered(float* block, const ImageRecord* r, const Footprints8& q, F8 x, F8 y) {
+  const HalfFetch h0 = half_fetch<S>(r, half_footprints<0>(q));
+  const HalfFetch h1 = half_fetch<S>(r, half_footprints<1>(q));
+  if (h0.plan == Plan4::PairSpan || h1.plan == Plan4::PairSpan) {
+    read8_2d<Read4_2d<S, L>, L>(block, r, x, y);
+    return;
+  }
+  switch (h0.plan) {
+    case Plan4::BorderGather: return read8_then<L, Plan4::BorderGather>(block, r, q, h0, h1);
+    case Plan4::Span: return read8_then<L, Plan4::Span>(block, r, q, h0, h1);
+    default: return read8_then<L, Plan4::Gather>(block, r, q, h0, h1);
+  }
 }
 
 template <int S, Layout L>
 U8_INLINE float* read8_2d_linear(float* block, const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q{axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
-  const HalfFetch h0 = half_fetch<S>(r, half_footprints<0>(q));
-  const HalfFetch h1 = half_fetch<S>(r, half_footprints<1>(q));
-  if (h0.plan == Plan4::Span && h1.plan == Plan4::Span) {
-    blend8_store<L>(block, q, h0, h1, [&](Corner c, bool load0, bool load1) {
-      return Words8{load0 ? span_words(h0, c) : zero_i(), load1 ? span_words(h1, c) : zero_i()};
+  const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+  if (takes_span<S>(r, q0) && takes_span<S>(r, q1)) {
+    const SpanRows rows0 = span_rows(r, q0), rows1 = span_rows(r, q1);
+    blend8_store<L>(block, q, q0, q1, [&](Corner c, bool load0, bool load1) U8_LAMBDA_INLINE {
+      return Words8{load0 ? span_words(rows0, c) : zero_i(), load1 ? span_words(rows1, c) : zero_i()};
     });
-  } else if (h0.plan == Plan4::PairSpan || h1.plan == Plan4::PairSpan) {
-    return read8_2d<Read4_2d<S, L>, L>(block, r, x, y);
   } else {
-    read8_fetched<L>(block, r, q, h0, h1);
+    read8_gathered<S, L>(block, r, q, x, y);
   }
   return block;
 }
