@@ -1,0 +1,28 @@
+// Eight-pixel 2D nearest reads of the AVX build: the nearest rule on all
+// eight lanes at once (256-bit float operations, the integer steps on the
+// two 128-bit halves), the fetch plan of the four-pixel read taken for each
+// half of four pixels from its own indices, and both halves' texels decoded
+// into eight-pixel planes with one conversion each.
+#pragma once
+
+#include "pixel/quad8.h"
+#include "quad2d/read4_nearest.h"
+
+namespace u8 {
+namespace U8_NS {
+
+template <int S, Layout L>
+U8_INLINE float* read8_2d_nearest(float* block, const ImageRecord* r, F8 x, F8 y) {
+  constexpr int A = address_mode(S);
+  constexpr bool N = normalized(S);
+  const F4 size = load_size(r);
+  const I8 ix = nearest_index<A, N>(x, twice(broadcast<0>(size)));
+  const I8 iy = nearest_index<A, N>(y, twice(broadcast<1>(size)));
+  const I4 w0 = fetch_nearest_quad<S>(r, QuadIndex{ix.lo, iy.lo});
+  const I4 w1 = fetch_nearest_quad<S>(r, QuadIndex{ix.hi, iy.hi});
+  store_planes8<L>(block, decode8(w0, w1));
+  return block;
+}
+
+}  // namespace U8_NS
+}  // namespace u8
