@@ -60,9 +60,25 @@ U8_INLINE Planes8 lerp8_halves(const Planes8& a, const Planes8& b, F8 w, bool bl
   return each_plane([&](int j) U8_LAMBDA_INLINE { return select_halves<false, true>(l.c[j], a.c[j]); });
 }
 
+// The planes of two planar four-pixel results a (pixels 0-3), b (4-7).
+U8_INLINE Planes8 planes_of(const Quad& a, const Quad& b) {
+  return {{join(quarter<0>(a), quarter<0>(b)), join(quarter<1>(a), quarter<1>(b)), join(quarter<2>(a), quarter<2>(b)),
+           join(quarter<3>(a), quarter<3>(b))}};
+}
+
+// The pixel arrangement of the planes: pixel k (R, G, B, A) in the low
+// half of vector k and pixel k + 4 in its high half; each 128-bit half
+// transposed on its own.
+U8_INLINE Planes8 pixel_pairs(const Planes8& p) {
+  const F8 rg_lo = _mm256_unpacklo_ps(p.c[0], p.c[1]), ba_lo = _mm256_unpacklo_ps(p.c[2], p.c[3]);
+  const F8 rg_hi = _mm256_unpackhi_ps(p.c[0], p.c[1]), ba_hi = _mm256_unpackhi_ps(p.c[2], p.c[3]);
+  return {{_mm256_shuffle_ps(rg_lo, ba_lo, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(rg_lo, ba_lo, _MM_SHUFFLE(3, 2, 3, 2)),
+           _mm256_shuffle_ps(rg_hi, ba_hi, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(rg_hi, ba_hi, _MM_SHUFFLE(3, 2, 3, 2))}};
+}
+
 // The 128-byte block, four aligned 32-byte stores, highest address first:
 // planar, plane j at floats 8j .. 8j + 7; pixel, pixel k at floats 4k ..
-// 4k + 3 (each 128-bit half transposed to pixels, then the halves paired).
+// 4k + 3.
 template <Layout L>
 U8_INLINE void store_planes8(float* out, const Planes8& p) {
   if constexpr (L == Layout::Planar) {
@@ -71,17 +87,11 @@ U8_INLINE void store_planes8(float* out, const Planes8& p) {
     _mm256_store_ps(out + 8, p.c[1]);
     _mm256_store_ps(out, p.c[0]);
   } else {
-    const F8 rg_lo = _mm256_unpacklo_ps(p.c[0], p.c[1]), ba_lo = _mm256_unpacklo_ps(p.c[2], p.c[3]);
-    const F8 rg_hi = _mm256_unpackhi_ps(p.c[0], p.c[1]), ba_hi = _mm256_unpackhi_ps(p.c[2], p.c[3]);
-    // Pixels k and k + 4.
-    const F8 p04 = _mm256_shuffle_ps(rg_lo, ba_lo, _MM_SHUFFLE(1, 0, 1, 0));
-    const F8 p15 = _mm256_shuffle_ps(rg_lo, ba_lo, _MM_SHUFFLE(3, 2, 3, 2));
-    const F8 p26 = _mm256_shuffle_ps(rg_hi, ba_hi, _MM_SHUFFLE(1, 0, 1, 0));
-    const F8 p37 = _mm256_shuffle_ps(rg_hi, ba_hi, _MM_SHUFFLE(3, 2, 3, 2));
-    _mm256_store_ps(out + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
-    _mm256_store_ps(out + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
-    _mm256_store_ps(out + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
-    _mm256_store_ps(out, _mm256_permute2f128_ps(p04, p15, 0x20));
+    const Planes8 q = pixel_pairs(p);
+    _mm256_store_ps(out + 24, _mm256_permute2f128_ps(q.c[2], q.c[3], 0x31));
+    _mm256_store_ps(out + 16, _mm256_permute2f128_ps(q.c[0], q.c[1], 0x31));
+    _mm256_store_ps(out + 8, _mm256_permute2f128_ps(q.c[2], q.c[3], 0x20));
+    _mm256_store_ps(out, _mm256_permute2f128_ps(q.c[0], q.c[1], 0x20));
   }
 }
 

@@ -1,13 +1,11 @@
 // __read8_2d_ff_*: the eight-pixel reads of the sixteen samplers, in both
 // layouts: the block of two four-pixel reads of the same sampler, build and
 // layout. The AVX build computes them in one eight-wide kernel
-// (quad2d/read8_nearest.h, quad2d/read8_linear.h); the SSE builds call the
-// four-pixel read twice.
+// (quad2d/read8_kernel.h); the SSE builds call the four-pixel read twice.
 #include "quad2d/read4.h"
 #include "quad2d/read8.h"
 #if U8_ISA_AVX
-#include "quad2d/read8_linear.h"
-#include "quad2d/read8_nearest.h"
+#include "quad2d/read8_kernel.h"
 #endif
 
 using namespace u8;
@@ -16,8 +14,8 @@ using namespace u8::U8_NS;
 template <int S, Layout L>
 U8_INLINE float* read8_2d_of(float* block, const ImageRecord* r, const V8& x, const V8& y) {
 #if U8_ISA_AVX
-  if constexpr (filter_mode(S) == kLinear) return read8_2d_linear<S, L>(block, r, x, y);
-  else return read8_2d_nearest<S, L>(block, r, x, y);
+  store_planes8<L>(block, Read8_2d<S>::read(r, x, y));
+  return block;
 #else
   return read8_2d<Read4_2d<S, L>, L>(block, r, x, y);
 #endif

@@ -16,7 +16,6 @@
 
 #include "pixel/quad8.h"
 #include "quad2d/read4.h"
-#include "quad2d/read8.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -45,129 +44,112 @@ U8_INLINE QuadFootprints half_footprints(const Footprints8& q) {
 
 enum class Plan4 { BorderGather, Gather, Span, PairSpan };
 
-// One half's fetch: its footprints, the path of its four-pixel read and, on
-// a span, its rows.
-struct HalfFetch {
-  QuadFootprints q;
-  Plan4 plan;
-  SpanRows rows;
-};
-
-// The plan of read4_2d_linear, first match wins.
+// The plan of read4_2d_linear for one half, first match wins.
 template <int S>
-U8_INLINE HalfFetch half_fetch(const ImageRecord* r, const QuadFootprints& q) {
-  HalfFetch h{q, Plan4::Gather, {nullptr, nullptr}};
+U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
   if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) {
-      h.plan = Plan4::BorderGather;
-      return h;
-    }
+    if (any_border_texel(q)) return Plan4::BorderGather;
   }
-  if (!shares_rows(q)) return h;
+  if (!shares_rows(q)) return Plan4::Gather;
   const I4 lanes = read_const_i(r, rc::laneIndex);
-  h.rows = span_rows(r, q);
-  if (is_contiguous_span(q, lanes)) h.plan = Plan4::Span;
-  else if (is_pair_span(q, lanes)) h.plan = Plan4::PairSpan;
-  return h;
+  if (is_contiguous_span(q, lanes)) return Plan4::Span;
+  if (is_pair_span(q, lanes)) return Plan4::PairSpan;
+  return Plan4::Gather;
 }
 
-// The same plan, asking only whether it is the contiguous span.
-template <int S>
-U8_INLINE bool takes_span(const ImageRecord* r, const QuadFootprints& q) {
-  if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) return false;
-  }
-  return shares_rows(q) && is_contiguous_span(q, read_const_i(r, rc::laneIndex));
-}
-
-// Corner c of a half on a contiguous span, and by the path P of its plan.
-U8_INLINE I4 span_words(const SpanRows& rows, Corner c) {
-  const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
-  return is_right(c) ? load_span_halves(p + 4) : load_span(p);
-}
+// Corner c of a half by the path P of its plan (a span from its rows).
 template <Plan4 P>
-U8_INLINE I4 corner_words(const ImageRecord* r, const HalfFetch& h, Corner c) {
-  if constexpr (P == Plan4::Span) return span_words(h.rows, c);
-  else return gather_corner(r, h.q, c, P == Plan4::BorderGather);
+U8_INLINE I4 corner_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows, Corner c) {
+  if constexpr (P == Plan4::Span) {
+    const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
+    return is_right(c) ? load_span_halves(p + 4) : load_span(p);
+  } else {
+    return gather_corner(r, q, c, P == Plan4::BorderGather);
+  }
 }
 
-struct Words8 {
-  I4 w0, w1;  // pixels 0-3, pixels 4-7
+// The texel words of a half's four corners, each loaded only when its
+// four-pixel read loads it: top-right unless all its pixels are single on
+// x, bottom-left unless all are single on y, bottom-right unless either.
+// A corner not loaded is zero and never used.
+struct HalfWords {
+  I4 c[4];
 };
+template <Plan4 P>
+U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
+  const SpanRows rows = P == Plan4::Span ? span_rows(r, q) : SpanRows{nullptr, nullptr};
+  auto fetch = [&](Corner c) U8_LAMBDA_INLINE { return corner_words<P>(r, q, rows, c); };
+  const bool x = !q.single_x, y = !q.single_y;
+  return {{fetch(kTopLeft), x ? fetch(kTopRight) : zero_i(), y ? fetch(kBottomLeft) : zero_i(),
+           x && y ? fetch(kBottomRight) : zero_i()}};
+}
 
-// The blends of both halves and the block. fetch(c, load0, load1) gives
-// corner c's words of the two halves, loading a half's only where asked (a
-// half not asked for is never used). A half fetches top-right unless all
-// its pixels are single on x, bottom-left unless all are single on y,
-// bottom-right unless either: what its four-pixel read fetches.
-template <Layout L, class Fetch>
-U8_INLINE void blend8_store(float* block, const Footprints8& q, const QuadFootprints& q0, const QuadFootprints& q1,
-                            Fetch&& fetch) {
-  auto decoded = [&](Corner c, bool load0, bool load1) U8_LAMBDA_INLINE {
-    const Words8 w = fetch(c, load0, load1);
-    return decode8(w.w0, w.w1);
-  };
+// The blends of both halves, from their corner words (w0: pixels 0-3, w1:
+// pixels 4-7). A half that is single on an axis keeps its unblended planes.
+U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const QuadFootprints& q1,
+                         const HalfWords& w0, const HalfWords& w1) {
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(w0.c[c], w1.c[c]); };
   const bool x0 = !q0.single_x, x1 = !q1.single_x, y0 = !q0.single_y, y1 = !q1.single_y;
-  Planes8 top = decoded(kTopLeft, true, true);
-  if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight, x0, x1), q.x.w, x0, x1);
-  if (y0 || y1) {
-    Planes8 bottom = decoded(kBottomLeft, y0, y1);
-    const bool xy0 = x0 && y0, xy1 = x1 && y1;
-    if (xy0 || xy1) bottom = lerp8_halves(bottom, decoded(kBottomRight, xy0, xy1), q.x.w, x0, x1);
-    top = lerp8_halves(top, bottom, q.y.w, y0, y1);
-  }
-  store_planes8<L>(block, top);
+  Planes8 top = decoded(kTopLeft);
+  if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight), q.x.w, x0, x1);
+  if (!y0 && !y1) return top;
+  Planes8 bottom = decoded(kBottomLeft);
+  if ((x0 && y0) || (x1 && y1)) bottom = lerp8_halves(bottom, decoded(kBottomRight), q.x.w, x0, x1);
+  return lerp8_halves(top, bottom, q.y.w, y0, y1);
 }
 
-// The halves on paths P0 and P1.
-template <Layout L, Plan4 P0, Plan4 P1>
-U8_INLINE void read8_on(float* block, const ImageRecord* r, const Footprints8& q, const HalfFetch& h0,
-                        const HalfFetch& h1) {
-  blend8_store<L>(block, q, h0.q, h1.q, [&](Corner c, bool load0, bool load1) U8_LAMBDA_INLINE {
-    return Words8{load0 ? corner_words<P0>(r, h0, c) : zero_i(), load1 ? corner_words<P1>(r, h1, c) : zero_i()};
-  });
+// The halves on paths P0 and P1: each half's loads, half 0 first, then the
+// eight-wide work (the address values of one half at a time are what the
+// general registers hold).
+template <Plan4 P0, Plan4 P1>
+U8_INLINE Planes8 read8_on(const ImageRecord* r, const Footprints8& q, const QuadFootprints& q0,
+                           const QuadFootprints& q1) {
+  const HalfWords w0 = half_words<P0>(r, q0);
+  const HalfWords w1 = half_words<P1>(r, q1);
+  return blend8(q, q0, q1, w0, w1);
 }
-template <Layout L, Plan4 P0>
-U8_INLINE void read8_then(float* block, const ImageRecord* r, const Footprints8& q, const HalfFetch& h0,
-                          const HalfFetch& h1) {
-  switch (h1.plan) {
-    case Plan4::BorderGather: return read8_on<L, P0, Plan4::BorderGather>(block, r, q, h0, h1);
-    case Plan4::Span: return read8_on<L, P0, Plan4::Span>(block, r, q, h0, h1);
-    default: return read8_on<L, P0, Plan4::Gather>(block, r, q, h0, h1);
-  }
+// Out of line, like the four-pixel gathers: their address work would crowd
+// the span kernel's registers.
+template <Plan4 P0, Plan4 P1>
+__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, const Footprints8& q) {
+  return read8_on<P0, P1>(r, q, half_footprints<0>(q), half_footprints<1>(q));
 }
-
-// Every call in which a half does not take the contiguous span, kept out
-// of line like the four-pixel gathers: their address work would crowd the
-// span kernel's registers.
-template <int S, Layout L>
-__attribute__((noinline)) void read8_gathered(float* block, const ImageRecord* r, const Footprints8& q, F8 x, F8 y) {
-  const HalfFetch h0 = half_fetch<S>(r, half_footprints<0>(q));
-  const HalfFetch h1 = half_fetch<S>(r, half_footprints<1>(q));
-  if (h0.plan == Plan4::PairSpan || h1.plan == Plan4::PairSpan) {
-    read8_2d<Read4_2d<S, L>, L>(block, r, x, y);
-    return;
-  }
-  switch (h0.plan) {
-    case Plan4::BorderGather: return read8_then<L, Plan4::BorderGather>(block, r, q, h0, h1);
-    case Plan4::Span: return read8_then<L, Plan4::Span>(block, r, q, h0, h1);
-    default: return read8_then<L, Plan4::Gather>(block, r, q, h0, h1);
+template <Plan4 P0>
+U8_INLINE Planes8 read8_then(const ImageRecord* r, const Footprints8& q, Plan4 p1) {
+  switch (p1) {
+    case Plan4::BorderGather: return read8_on<P0, Plan4::BorderGather>(r, q);
+    case Plan4::Span: return read8_on<P0, Plan4::Span>(r, q);
+    default: return read8_on<P0, Plan4::Gather>(r, q);
   }
 }
 
-template <int S, Layout L>
-U8_INLINE float* read8_2d_linear(float* block, const ImageRecord* r, F8 x, F8 y) {
+// A call in which a half takes the pair span: the two four-pixel reads. The
+// planes do not depend on the layout, so the planar reads stand in.
+template <int S>
+__attribute__((noinline)) Planes8 read8_by_halves(const ImageRecord* r, F8 x, F8 y) {
+  using Read4 = Read4_2d<S, Layout::Planar>;
+  return planes_of(Read4::read(r, half<0>(x), half<0>(y)), Read4::read(r, half<1>(x), half<1>(y)));
+}
+
+// Every call in which a half does not take the contiguous span.
+template <int S>
+U8_INLINE Planes8 read8_gathered(const ImageRecord* r, const Footprints8& q, F8 x, F8 y, Plan4 p0, Plan4 p1) {
+  if (p0 == Plan4::PairSpan || p1 == Plan4::PairSpan) return read8_by_halves<S>(r, x, y);
+  switch (p0) {
+    case Plan4::BorderGather: return read8_then<Plan4::BorderGather>(r, q, p1);
+    case Plan4::Span: return read8_then<Plan4::Span>(r, q, p1);
+    default: return read8_then<Plan4::Gather>(r, q, p1);
+  }
+}
+
+// The planes of the eight pixels at (x, y).
+template <int S>
+U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q{axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
-  if (takes_span<S>(r, q0) && takes_span<S>(r, q1)) {
-    const SpanRows rows0 = span_rows(r, q0), rows1 = span_rows(r, q1);
-    blend8_store<L>(block, q, q0, q1, [&](Corner c, bool load0, bool load1) U8_LAMBDA_INLINE {
-      return Words8{load0 ? span_words(rows0, c) : zero_i(), load1 ? span_words(rows1, c) : zero_i()};
-    });
-  } else {
-    read8_gathered<S, L>(block, r, q, x, y);
-  }
-  return block;
+  const Plan4 p0 = plan4<S>(r, q0), p1 = plan4<S>(r, q1);
+  if (p0 == Plan4::Span && p1 == Plan4::Span) return read8_on<Plan4::Span, Plan4::Span>(r, q, q0, q1);
+  return read8_gathered<S>(r, q, x, y, p0, p1);
 }
 
 }  // namespace U8_NS

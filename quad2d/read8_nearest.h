@@ -11,8 +11,8 @@
 namespace u8 {
 namespace U8_NS {
 
-template <int S, Layout L>
-U8_INLINE float* read8_2d_nearest(float* block, const ImageRecord* r, F8 x, F8 y) {
+template <int S>
+U8_INLINE Planes8 read8_2d_nearest(const ImageRecord* r, F8 x, F8 y) {
   constexpr int A = address_mode(S);
   constexpr bool N = normalized(S);
   const F4 size = load_size(r);
@@ -20,8 +20,7 @@ U8_INLINE float* read8_2d_nearest(float* block, const ImageRecord* r, F8 x, F8 y
   const I8 iy = nearest_index<A, N>(y, twice(broadcast<1>(size)));
   const I4 w0 = fetch_nearest_quad<S>(r, QuadIndex{ix.lo, iy.lo});
   const I4 w1 = fetch_nearest_quad<S>(r, QuadIndex{ix.hi, iy.hi});
-  store_planes8<L>(block, decode8(w0, w1));
-  return block;
+  return decode8(w0, w1);
 }
 
 }  // namespace U8_NS

@@ -16,6 +16,9 @@
 #pragma once
 
 #include "pixel/quad.h"
+#if U8_ISA_AVX
+#include "pixel/quad8.h"
+#endif
 
 namespace u8 {
 namespace U8_NS {
@@ -37,6 +40,22 @@ struct RowOutput<Layout::Pixel> {
     store_f(pixels + 12, quarter<3>(q));
     pixels += 16;
   }
+#if U8_ISA_AVX
+  // Two groups from the planes of their eight pixels, the first group's
+  // four stores first.
+  U8_INLINE void store(const Planes8& p) {
+    const Planes8 q = pixel_pairs(p);
+    store_f(pixels, half<0>(q.c[0]));
+    store_f(pixels + 4, half<0>(q.c[1]));
+    store_f(pixels + 8, half<0>(q.c[2]));
+    store_f(pixels + 12, half<0>(q.c[3]));
+    store_f(pixels + 16, half<1>(q.c[0]));
+    store_f(pixels + 20, half<1>(q.c[1]));
+    store_f(pixels + 24, half<1>(q.c[2]));
+    store_f(pixels + 28, half<1>(q.c[3]));
+    pixels += 32;
+  }
+#endif
 };
 
 template <>
@@ -52,11 +71,29 @@ struct RowOutput<Layout::Planar> {
     b += 4;
     a += 4;
   }
+#if U8_ISA_AVX
+  U8_INLINE void store(const Planes8& p) {
+    store_f(r, half<0>(p.c[0]));
+    store_f(g, half<0>(p.c[1]));
+    store_f(b, half<0>(p.c[2]));
+    store_f(a, half<0>(p.c[3]));
+    store_f(r + 4, half<1>(p.c[0]));
+    store_f(g + 4, half<1>(p.c[1]));
+    store_f(b + 4, half<1>(p.c[2]));
+    store_f(a + 4, half<1>(p.c[3]));
+    r += 8;
+    g += 8;
+    b += 8;
+    a += 8;
+  }
+#endif
 };
 
-// One coordinate axis of a group: the product rounded, then the sum.
-U8_INLINE F4 row_position(F4 start, F4 step, F4 k) {
-  const F4 offset = mul(step, k);
+// One coordinate axis of a group (or, in the AVX build, of two): the
+// product rounded, then the sum.
+template <class F>
+U8_INLINE F row_position(F start, F step, F k) {
+  const F offset = mul(step, k);
 #if U8_ISA_AVX
   return add_first(start, offset);
 #else
@@ -83,6 +120,37 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
   keep(k);  // the reload after the last group is part of that promise too
   return 0;
 }
+
+#if U8_ISA_AVX
+// The same loop two groups at a time, through the eight-pixel kernel
+// (Read8: the planes of both groups, each half as Read4 samples it), with
+// Read4 for an odd last group. The indices of the second group are the
+// first's plus groupStep, as the loop above carries them, and readConstants
+// is still fetched from the record once per group: for the second group
+// before the pair is sampled, for the next pair after its stores.
+template <class Read4, class Read8, Layout L>
+U8_INLINE int32_t row_read_pairs(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step,
+                                 RowOutput<L> out) {
+  const uint64_t groups = (count + 3) >> 2;
+  if (groups == 0) return 0;
+  const F4 x0 = broadcast<0>(start), y0 = broadcast<1>(start);
+  const F4 dx = broadcast<0>(step), dy = broadcast<1>(step);
+  const F8 x0_8 = twice(x0), y0_8 = twice(y0), dx_8 = twice(dx), dy_8 = twice(dy);
+  F4 k = to_float(add_i(splat_i(n), read_const_i(r, rc::laneIndex)));
+  for (uint64_t pairs = groups >> 1; pairs != 0; --pairs) {
+    const F4 k1 = add(k, read_const(r, rc::groupStep));
+    const F8 k8 = join(k, k1);
+    out.store(Read8::read(r, row_position(x0_8, dx_8, k8), row_position(y0_8, dy_8, k8)));
+    k = add(k1, read_const(r, rc::groupStep));
+  }
+  if (groups & 1) {
+    out.store(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
+    k = add(k, read_const(r, rc::groupStep));
+  }
+  keep(k);
+  return 0;
+}
+#endif
 
 }  // namespace U8_NS
 }  // namespace u8
