@@ -68,27 +68,46 @@ U8_INLINE I4 corner_words(const ImageRecord* r, const QuadFootprints& q, const S
   }
 }
 
-// The texel words of a half's four corners, each loaded only when its
-// four-pixel read loads it: top-right unless all its pixels are single on
-// x, bottom-left unless all are single on y, bottom-right unless either.
-// A corner not loaded is zero and never used.
+// Whether a half's four-pixel read loads corner c: top-right unless all its
+// pixels are single on x, bottom-left unless all are single on y,
+// bottom-right unless either.
+U8_INLINE bool loads_corner(const QuadFootprints& q, Corner c) {
+  return (!is_right(c) || !q.single_x) && (!is_bottom(c) || !q.single_y);
+}
+
+// The texel words of corner c of both halves (w0: pixels 0-3, w1: pixels
+// 4-7), each loaded only where its half loads it; a corner not loaded is
+// zero and never used.
+struct Words8 {
+  I4 w0, w1;
+};
+template <Plan4 P>
+U8_INLINE I4 loaded_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows, Corner c) {
+  return loads_corner(q, c) ? corner_words<P>(r, q, rows, c) : zero_i();
+}
+template <Plan4 P0, Plan4 P1>
+U8_INLINE Words8 corner_words8(const ImageRecord* r, const QuadFootprints& q0, const SpanRows& rows0,
+                               const QuadFootprints& q1, const SpanRows& rows1, Corner c) {
+  return {loaded_words<P0>(r, q0, rows0, c), loaded_words<P1>(r, q1, rows1, c)};
+}
+// All four corners of one half.
 struct HalfWords {
   I4 c[4];
 };
 template <Plan4 P>
-U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
-  const SpanRows rows = P == Plan4::Span ? span_rows(r, q) : SpanRows{nullptr, nullptr};
-  auto fetch = [&](Corner c) U8_LAMBDA_INLINE { return corner_words<P>(r, q, rows, c); };
-  const bool x = !q.single_x, y = !q.single_y;
-  return {{fetch(kTopLeft), x ? fetch(kTopRight) : zero_i(), y ? fetch(kBottomLeft) : zero_i(),
-           x && y ? fetch(kBottomRight) : zero_i()}};
+U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows) {
+  return {{loaded_words<P>(r, q, rows, kTopLeft), loaded_words<P>(r, q, rows, kTopRight),
+           loaded_words<P>(r, q, rows, kBottomLeft), loaded_words<P>(r, q, rows, kBottomRight)}};
 }
 
-// The blends of both halves, from their corner words (w0: pixels 0-3, w1:
-// pixels 4-7). A half that is single on an axis keeps its unblended planes.
-U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const QuadFootprints& q1,
-                         const HalfWords& w0, const HalfWords& w1) {
-  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(w0.c[c], w1.c[c]); };
+// The blends of both halves; words(c) gives corner c's Words8. A half that
+// is single on an axis keeps its unblended planes.
+template <class Words>
+U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const QuadFootprints& q1, Words&& words) {
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE {
+    const Words8 w = words(c);
+    return decode8(w.w0, w.w1);
+  };
   const bool x0 = !q0.single_x, x1 = !q1.single_x, y0 = !q0.single_y, y1 = !q1.single_y;
   Planes8 top = decoded(kTopLeft);
   if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight), q.x.w, x0, x1);
@@ -98,21 +117,23 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
   return lerp8_halves(top, bottom, q.y.w, y0, y1);
 }
 
-// The halves on paths P0 and P1: each half's loads, half 0 first, then the
-// eight-wide work (the address values of one half at a time are what the
-// general registers hold).
-template <Plan4 P0, Plan4 P1>
-U8_INLINE Planes8 read8_on(const ImageRecord* r, const Footprints8& q, const QuadFootprints& q0,
-                           const QuadFootprints& q1) {
-  const HalfWords w0 = half_words<P0>(r, q0);
-  const HalfWords w1 = half_words<P1>(r, q1);
-  return blend8(q, q0, q1, w0, w1);
+template <Plan4 P>
+U8_INLINE SpanRows rows_of(const ImageRecord* r, const QuadFootprints& q) {
+  if constexpr (P == Plan4::Span) return span_rows(r, q);
+  else return {nullptr, nullptr};
 }
-// Out of line, like the four-pixel gathers: their address work would crowd
-// the span kernel's registers.
+
+// The halves on paths P0 and P1, out of line like the four-pixel gathers
+// (their address work would crowd the span kernel's registers). Each
+// half's corners are loaded first, half 0 first, then the eight-wide work:
+// the address values of one half at a time are what the general registers
+// hold.
 template <Plan4 P0, Plan4 P1>
-__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, const Footprints8& q) {
-  return read8_on<P0, P1>(r, q, half_footprints<0>(q), half_footprints<1>(q));
+__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, Footprints8 q) {
+  const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+  const SpanRows rows0 = rows_of<P0>(r, q0), rows1 = rows_of<P1>(r, q1);
+  const HalfWords w0 = half_words<P0>(r, q0, rows0), w1 = half_words<P1>(r, q1, rows1);
+  return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE { return Words8{w0.c[c], w1.c[c]}; });
 }
 template <Plan4 P0>
 U8_INLINE Planes8 read8_then(const ImageRecord* r, const Footprints8& q, Plan4 p1) {
@@ -148,7 +169,13 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q{axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
   const Plan4 p0 = plan4<S>(r, q0), p1 = plan4<S>(r, q1);
-  if (p0 == Plan4::Span && p1 == Plan4::Span) return read8_on<Plan4::Span, Plan4::Span>(r, q, q0, q1);
+  if (p0 == Plan4::Span && p1 == Plan4::Span) {
+    // Corner by corner: two spans need no address work to keep.
+    const SpanRows rows0 = span_rows(r, q0), rows1 = span_rows(r, q1);
+    return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE {
+      return corner_words8<Plan4::Span, Plan4::Span>(r, q0, rows0, q1, rows1, c);
+    });
+  }
   return read8_gathered<S>(r, q, x, y, p0, p1);
 }
 
