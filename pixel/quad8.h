@@ -26,6 +26,11 @@ U8_INLINE Planes8 each_plane(Fn&& f) {
   return {{f(0), f(1), f(2), f(3)}};
 }
 
+// Texel words of eight pixels: pixels 0-3 (w0) and 4-7 (w1).
+struct Words8 {
+  I4 w0, w1;
+};
+
 // The texel words of pixels 0-3 (w0) and 4-7 (w1) as converted channel
 // planes, byte x 1/255 with one rounding. R, G and B are masked in place on
 // the joined words: the masked value is byte x 2^(8j), exact as int32 and

@@ -75,12 +75,8 @@ U8_INLINE bool loads_corner(const QuadFootprints& q, Corner c) {
   return (!is_right(c) || !q.single_x) && (!is_bottom(c) || !q.single_y);
 }
 
-// The texel words of corner c of both halves (w0: pixels 0-3, w1: pixels
-// 4-7), each loaded only where its half loads it; a corner not loaded is
-// zero and never used.
-struct Words8 {
-  I4 w0, w1;
-};
+// The texel words of corner c of both halves, each loaded only where its
+// half loads it; a corner not loaded is zero and never used.
 template <Plan4 P>
 U8_INLINE I4 loaded_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows, Corner c) {
   return loads_corner(q, c) ? corner_words<P>(r, q, rows, c) : zero_i();
