@@ -55,7 +55,7 @@ U8_INLINE auto nearest_index(F c, F size) {
     // turns -0.0 and -inf into +0.0. Only u == S can reach S <= u: step back
     // by adding the all-ones mask.
     const F u = Normalized ? mul(max_b(min_b(c, splat_like(c, 1.0f)), zero_like(c)), size)
-                            : max_b(min_b(c, size), zero_like(c));
+                           : max_b(min_b(c, size), zero_like(c));
     return add_i(trunc_i(u), as_i(cmp_le(size, u)));
   } else if constexpr (A == kClamp) {
     // Strict at the near edge (-0.0 is in, the smallest negative is out),
