@@ -122,21 +122,17 @@ U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 s
 }
 
 #if U8_ISA_AVX
-// The same loop two groups at a time, through the eight-pixel kernel
-// (Read8: the planes of both groups, each half as Read4 samples it), with
-// Read4 for an odd last group. The indices of the second group are the
-// first's plus groupStep, as the loop above carries them, and readConstants
-// is still fetched from the record once per group: for the second group
-// before the pair is sampled, for the next pair after its stores.
+// Groups 0 .. groups - 1 from the indices k of group 0, two at a time
+// through the eight-pixel kernel (Read8: the planes of both groups, each
+// half as Read4 samples it), an odd last group by Read4; gives k after the
+// last group. The indices of a pair's second group are the first's plus
+// groupStep, as the loop above carries them, and readConstants is still
+// fetched from the record once per group: for the second group before the
+// pair is sampled, for the next pair after its stores.
 template <class Read4, class Read8, Layout L>
-U8_INLINE int32_t row_read_pairs(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step,
-                                 RowOutput<L> out) {
-  const uint64_t groups = (count + 3) >> 2;
-  if (groups == 0) return 0;
-  const F4 x0 = broadcast<0>(start), y0 = broadcast<1>(start);
-  const F4 dx = broadcast<0>(step), dy = broadcast<1>(step);
+U8_INLINE F4 sample_group_pairs(const ImageRecord* r, uint64_t groups, F4 x0, F4 y0, F4 dx, F4 dy, F4 k,
+                                RowOutput<L>& out) {
   const F8 x0_8 = twice(x0), y0_8 = twice(y0), dx_8 = twice(dx), dy_8 = twice(dy);
-  F4 k = to_float(add_i(splat_i(n), read_const_i(r, rc::laneIndex)));
   for (uint64_t pairs = groups >> 1; pairs != 0; --pairs) {
     const F4 k1 = add(k, read_const(r, rc::groupStep));
     const F8 k8 = join(k, k1);
@@ -147,7 +143,18 @@ U8_INLINE int32_t row_read_pairs(const ImageRecord* r, int32_t n, uint64_t count
     out.store(Read4::read(r, row_position(x0, dx, k), row_position(y0, dy, k)));
     k = add(k, read_const(r, rc::groupStep));
   }
-  keep(k);
+  return k;
+}
+
+// row_read through sample_group_pairs.
+template <class Read4, class Read8, Layout L>
+U8_INLINE int32_t row_read_pairs(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step,
+                                 RowOutput<L> out) {
+  const uint64_t groups = (count + 3) >> 2;
+  if (groups == 0) return 0;
+  const F4 k = to_float(add_i(splat_i(n), read_const_i(r, rc::laneIndex)));
+  keep(sample_group_pairs<Read4, Read8>(r, groups, broadcast<0>(start), broadcast<1>(start), broadcast<0>(step),
+                                        broadcast<1>(step), k, out));
   return 0;
 }
 #endif
