@@ -16,6 +16,7 @@
 
 #include "pixel/quad8.h"
 #include "quad2d/read4.h"
+#include "quad3d/read4_3d.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -57,16 +58,39 @@ U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
   return Plan4::Gather;
 }
 
-// Corner c of a half by the path P of its plan (a span from its rows).
+// Where a half on path P takes its corners from, set up once per half.
+// A span: its two rows. A gather: the byte offsets of its columns i0, i1
+// and rows j0, j1 in 64-bit lanes (4x sign-extended, y unsigned times the
+// low 32 bits of the pitch), one sum per corner: the addresses of
+// gather_address, formed in vector registers; the border gather skips the
+// lanes with a border index.
 template <Plan4 P>
-U8_INLINE I4 corner_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows, Corner c) {
-  if constexpr (P == Plan4::Span) {
+struct HalfSource {
+  const uint8_t* data;
+  Wide4 col0, col1, row0, row1;
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : data(r->data) {
+    const PitchFactors p = pitch_factors(r);
+    col0 = column_offsets(q.x.i0);
+    col1 = column_offsets(q.x.i1);
+    row0 = row_offsets(q.y.i0, p);
+    row1 = row_offsets(q.y.i1, p);
+  }
+  U8_INLINE I4 words(const QuadFootprints& q, Corner c) const {
+    const int skip = P == Plan4::BorderGather
+                         ? movemask(or_i(is_right(c) ? q.x.i1 : q.x.i0, is_bottom(c) ? q.y.i1 : q.y.i0))
+                         : 0;
+    return gather_words(data, add_wide(is_right(c) ? col1 : col0, is_bottom(c) ? row1 : row0), skip);
+  }
+};
+template <>
+struct HalfSource<Plan4::Span> {
+  SpanRows rows;
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : rows(span_rows(r, q)) {}
+  U8_INLINE I4 words(const QuadFootprints&, Corner c) const {
     const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
     return is_right(c) ? load_span_halves(p + 4) : load_span(p);
-  } else {
-    return gather_corner(r, q, c, P == Plan4::BorderGather);
   }
-}
+};
 
 // Whether a half's four-pixel read loads corner c: top-right unless all its
 // pixels are single on x, bottom-left unless all are single on y,
@@ -75,25 +99,21 @@ U8_INLINE bool loads_corner(const QuadFootprints& q, Corner c) {
   return (!is_right(c) || !q.single_x) && (!is_bottom(c) || !q.single_y);
 }
 
-// The texel words of corner c of both halves, each loaded only where its
-// half loads it; a corner not loaded is zero and never used.
+// The texel words of corner c of a half, loaded only where the half loads
+// them; a corner not loaded is zero and never used.
 template <Plan4 P>
-U8_INLINE I4 loaded_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows, Corner c) {
-  return loads_corner(q, c) ? corner_words<P>(r, q, rows, c) : zero_i();
-}
-template <Plan4 P0, Plan4 P1>
-U8_INLINE Words8 corner_words8(const ImageRecord* r, const QuadFootprints& q0, const SpanRows& rows0,
-                               const QuadFootprints& q1, const SpanRows& rows1, Corner c) {
-  return {loaded_words<P0>(r, q0, rows0, c), loaded_words<P1>(r, q1, rows1, c)};
+U8_INLINE I4 loaded_words(const HalfSource<P>& h, const QuadFootprints& q, Corner c) {
+  return loads_corner(q, c) ? h.words(q, c) : zero_i();
 }
 // All four corners of one half.
 struct HalfWords {
   I4 c[4];
 };
 template <Plan4 P>
-U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q, const SpanRows& rows) {
-  return {{loaded_words<P>(r, q, rows, kTopLeft), loaded_words<P>(r, q, rows, kTopRight),
-           loaded_words<P>(r, q, rows, kBottomLeft), loaded_words<P>(r, q, rows, kBottomRight)}};
+U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
+  const HalfSource<P> h(r, q);
+  return {{loaded_words(h, q, kTopLeft), loaded_words(h, q, kTopRight), loaded_words(h, q, kBottomLeft),
+           loaded_words(h, q, kBottomRight)}};
 }
 
 // The blends of both halves; words(c) gives corner c's Words8. A half that
@@ -113,12 +133,6 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
   return lerp8_halves(top, bottom, q.y.w, y0, y1);
 }
 
-template <Plan4 P>
-U8_INLINE SpanRows rows_of(const ImageRecord* r, const QuadFootprints& q) {
-  if constexpr (P == Plan4::Span) return span_rows(r, q);
-  else return {nullptr, nullptr};
-}
-
 // The halves on paths P0 and P1, out of line like the four-pixel gathers
 // (their address work would crowd the span kernel's registers). Each
 // half's corners are loaded first, half 0 first, then the eight-wide work:
@@ -127,8 +141,8 @@ U8_INLINE SpanRows rows_of(const ImageRecord* r, const QuadFootprints& q) {
 template <Plan4 P0, Plan4 P1>
 __attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, Footprints8 q) {
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
-  const SpanRows rows0 = rows_of<P0>(r, q0), rows1 = rows_of<P1>(r, q1);
-  const HalfWords w0 = half_words<P0>(r, q0, rows0), w1 = half_words<P1>(r, q1, rows1);
+  const HalfWords w0 = half_words<P0>(r, q0);
+  const HalfWords w1 = half_words<P1>(r, q1);
   return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE { return Words8{w0.c[c], w1.c[c]}; });
 }
 template <Plan4 P0>
@@ -167,9 +181,9 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Plan4 p0 = plan4<S>(r, q0), p1 = plan4<S>(r, q1);
   if (p0 == Plan4::Span && p1 == Plan4::Span) {
     // Corner by corner: two spans need no address work to keep.
-    const SpanRows rows0 = span_rows(r, q0), rows1 = span_rows(r, q1);
+    const HalfSource<Plan4::Span> h0(r, q0), h1(r, q1);
     return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE {
-      return corner_words8<Plan4::Span, Plan4::Span>(r, q0, rows0, q1, rows1, c);
+      return Words8{loaded_words(h0, q0, c), loaded_words(h1, q1, c)};
     });
   }
   return read8_gathered<S>(r, q, x, y, p0, p1);
