@@ -35,22 +35,12 @@ namespace U8_NS {
 // Indices and weights of every lane after the fix-up, for N lanes: four,
 // or eight in the AVX build's eight-pixel reads.
 template <int N>
-struct LinearSplitOf;
-template <>
-struct LinearSplitOf<4> {
-  I4 i0;
-  I4 i1;
-  F4 w;
+struct LinearSplitOf {
+  typename Lanes<N>::I i0;
+  typename Lanes<N>::I i1;
+  typename Lanes<N>::F w;
 };
 using LinearSplit = LinearSplitOf<4>;
-#if U8_ISA_AVX
-template <>
-struct LinearSplitOf<8> {
-  I8 i0;
-  I8 i1;
-  F8 w;
-};
-#endif
 
 // Limits an index to 0 .. M. The rule's own fix-ups leave an index outside
 // the image in a few places that lie outside the caller's contract:
@@ -59,10 +49,12 @@ struct LinearSplitOf<8> {
 // come out near INT32_MIN), and axes longer than 2^23, where v = S - 0.5
 // can round up to S. Inside the contract every index a read loads is
 // already in 0 .. M, so the guard changes no result there.
-template <class I>
-U8_INLINE I index_inside(const I& i, const I& max_index) {
-  return max_i32(min_i32(i, max_index), zero_like(i));
+U8_INLINE I4 index_inside(I4 i, I4 max_index) { return max_i32(min_i32(i, max_index), zero_i()); }
+#if U8_ISA_AVX
+U8_INLINE I8 index_inside(const I8& i, const I8& max_index) {
+  return {index_inside(i.lo, max_index.lo), index_inside(i.hi, max_index.hi)};
 }
+#endif
 
 // Which floor splits v. Exact: floor_f, exact over the whole float range
 // (the single-pixel reads). Int32: floor_in_int32, the four-pixel reads'
@@ -73,9 +65,12 @@ enum class SplitFloor { Exact, Int32 };
 
 // The rule for address mode A and coordinate mode Normalized, on every lane;
 // `size` and `max_index` give S and M of the axis each lane stands for.
-// Written once for the four-lane and the eight-lane vector types.
-template <int A, bool Normalized, SplitFloor Floor = SplitFloor::Exact, class F, class I>
-U8_INLINE LinearSplitOf<sizeof(F) / sizeof(float)> linear_split(F c, F size, I max_index) {
+// Written once for four lanes and, with N = 8, the AVX build's eight.
+template <int A, bool Normalized, SplitFloor Floor = SplitFloor::Exact, int N = 4>
+U8_INLINE LinearSplitOf<N> linear_split(typename Lanes<N>::F c, typename Lanes<N>::F size,
+                                        typename Lanes<N>::I max_index) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
   static_assert(A >= kClampNone && A <= kClampMirroredRepeat, "address mode");
   static_assert(Normalized || (A != kClampRepeat && A != kClampMirroredRepeat),
                 "the repeat modes take normalized coordinates only");

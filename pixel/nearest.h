@@ -31,17 +31,18 @@ namespace U8_NS {
 // contract u is either above -1 (clamp_none), where -1 < u <= 0 truncates to
 // 0 anyway, or in [+0.0, S] (repeat modes), so no in-contract index changes.
 // One maxps in every build, cheaper than an integer max in SSE2.
-template <class F>
-U8_INLINE F keep_inside(F u) {
-  return max_b(u, zero_like(u));
-}
+U8_INLINE F4 keep_inside(F4 u) { return max_b(u, zero_f()); }
+#if U8_ISA_AVX
+U8_INLINE F8 keep_inside(F8 u) { return max_b(u, zero_like(u)); }
+#endif
 
 // Index of every lane by address mode A (kClampNone .. kClampMirroredRepeat)
 // and coordinate mode (Normalized). Under kClamp a lane out of range comes
 // back negative (sign bit set); in range it is trunc(u) in 0 .. S - 1.
-// Written once for four lanes and for the AVX build's eight.
-template <int A, bool Normalized, class F>
-U8_INLINE auto nearest_index(F c, F size) {
+// Written once for four lanes and, with N = 8, the AVX build's eight.
+template <int A, bool Normalized, int N = 4>
+U8_INLINE typename Lanes<N>::I nearest_index(typename Lanes<N>::F c, typename Lanes<N>::F size) {
+  using F = typename Lanes<N>::F;
   static_assert(A >= kClampNone && A <= kClampMirroredRepeat, "address mode");
   static_assert(Normalized || (A != kClampRepeat && A != kClampMirroredRepeat),
                 "the repeat modes take normalized coordinates only");

@@ -30,6 +30,12 @@ U8_INLINE F8 join_i(I4 lo, I4 hi) { return _mm256_castsi256_ps(_mm256_setr_m128i
 // A four-lane value in both halves.
 U8_INLINE F8 twice(F4 v) { return _mm256_set_m128(v, v); }
 U8_INLINE I8 twice(I4 v) { return {v, v}; }
+template <>
+struct Lanes<8> {
+  using F = F8;
+  using I = I8;
+};
+
 template <int H>
 U8_INLINE I4 half(const I8& v) {
   return H == 0 ? v.lo : v.hi;

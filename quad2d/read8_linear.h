@@ -28,7 +28,7 @@ struct Footprints8 {
 // The linear rule on one axis (0 = x, 1 = y) of all eight pixels.
 template <int S, int Axis>
 U8_INLINE LinearSplitOf<8> axis_split8(const ImageRecord* r, F8 c) {
-  return linear_split<address_mode(S), normalized(S), SplitFloor::Int32>(
+  return linear_split<address_mode(S), normalized(S), SplitFloor::Int32, 8>(
       c, twice(broadcast<Axis>(load_size(r))), twice(broadcast<Axis>(load_max_index(r))));
 }
 
