@@ -89,17 +89,19 @@ struct RowOutput<Layout::Planar> {
 #endif
 };
 
-// One coordinate axis of a group (or, in the AVX build, of two): the
-// product rounded, then the sum.
-template <class F>
-U8_INLINE F row_position(F start, F step, F k) {
-  const F offset = mul(step, k);
+// One coordinate axis of a group: the product rounded, then the sum.
+U8_INLINE F4 row_position(F4 start, F4 step, F4 k) {
+  const F4 offset = mul(step, k);
 #if U8_ISA_AVX
   return add_first(start, offset);
 #else
   return add_first(offset, start);
 #endif
 }
+#if U8_ISA_AVX
+// The same for two groups.
+U8_INLINE F8 row_position(F8 start, F8 step, F8 k) { return add_first(start, mul(step, k)); }
+#endif
 
 template <class Read4, Layout L>
 U8_INLINE int32_t row_read(const ImageRecord* r, int32_t n, uint64_t count, F4 start, F4 step, RowOutput<L> out) {
