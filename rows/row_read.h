@@ -32,6 +32,7 @@ struct RowOutput;
 
 template <>
 struct RowOutput<Layout::Pixel> {
+  static constexpr Layout layout = Layout::Pixel;
   float* pixels;
   U8_INLINE void store(const Quad& q) {
     store_f(pixels, quarter<0>(q));
@@ -60,6 +61,7 @@ struct RowOutput<Layout::Pixel> {
 
 template <>
 struct RowOutput<Layout::Planar> {
+  static constexpr Layout layout = Layout::Planar;
   float *r, *g, *b, *a;
   U8_INLINE void store(const Quad& q) {
     store_f(r, quarter<0>(q));
@@ -138,7 +140,7 @@ U8_INLINE F4 sample_group_pairs(const ImageRecord* r, uint64_t groups, F4 x0, F4
   for (uint64_t pairs = groups >> 1; pairs != 0; --pairs) {
     const F4 k1 = add(k, read_const(r, rc::groupStep));
     const F8 k8 = join(k, k1);
-    out.store(Read8::read(r, row_position(x0_8, dx_8, k8), row_position(y0_8, dy_8, k8)));
+    Read8::read_to(out, r, row_position(x0_8, dx_8, k8), row_position(y0_8, dy_8, k8));
     k = add(k1, read_const(r, rc::groupStep));
   }
   if (groups & 1) {
