@@ -23,16 +23,24 @@
 
 #include "pixel/simd.h"
 #include "pixel/sampler.h"
+#if U8_ISA_AVX
+// Declared before the rule, which finds the eight-lane operations by
+// ordinary lookup (the vector types have no namespace to search).
+#include "pixel/simd8.h"
+#endif
 
 namespace u8 {
 namespace U8_NS {
 
-// Indices and weights of all four lanes after the fix-up.
-struct LinearSplit {
-  I4 i0;
-  I4 i1;
-  F4 w;
+// Indices and weights of every lane after the fix-up, for N lanes: four,
+// or eight in the AVX build's eight-pixel reads.
+template <int N>
+struct LinearSplitOf {
+  typename Lanes<N>::I i0;
+  typename Lanes<N>::I i1;
+  typename Lanes<N>::F w;
 };
+using LinearSplit = LinearSplitOf<4>;
 
 // Limits an index to 0 .. M. The rule's own fix-ups leave an index outside
 // the image in a few places that lie outside the caller's contract:
@@ -42,6 +50,11 @@ struct LinearSplit {
 // can round up to S. Inside the contract every index a read loads is
 // already in 0 .. M, so the guard changes no result there.
 U8_INLINE I4 index_inside(I4 i, I4 max_index) { return max_i32(min_i32(i, max_index), zero_i()); }
+#if U8_ISA_AVX
+U8_INLINE I8 index_inside(const I8& i, const I8& max_index) {
+  return {index_inside(i.lo, max_index.lo), index_inside(i.hi, max_index.hi)};
+}
+#endif
 
 // Which floor splits v. Exact: floor_f, exact over the whole float range
 // (the single-pixel reads). Int32: floor_in_int32, the four-pixel reads'
@@ -52,31 +65,36 @@ enum class SplitFloor { Exact, Int32 };
 
 // The rule for address mode A and coordinate mode Normalized, on every lane;
 // `size` and `max_index` give S and M of the axis each lane stands for.
-template <int A, bool Normalized, SplitFloor Floor = SplitFloor::Exact>
-U8_INLINE LinearSplit linear_split(F4 c, F4 size, I4 max_index) {
+// Written once for four lanes and, with N = 8, the AVX build's eight.
+template <int A, bool Normalized, SplitFloor Floor = SplitFloor::Exact, int N = 4>
+U8_INLINE LinearSplitOf<N> linear_split(typename Lanes<N>::F c, typename Lanes<N>::F size,
+                                        typename Lanes<N>::I max_index) {
+  using F = typename Lanes<N>::F;
+  using I = typename Lanes<N>::I;
   static_assert(A >= kClampNone && A <= kClampMirroredRepeat, "address mode");
   static_assert(Normalized || (A != kClampRepeat && A != kClampMirroredRepeat),
                 "the repeat modes take normalized coordinates only");
-  F4 u;
+  F u;
   if constexpr (A == kClampNone || A == kClamp) {
     u = Normalized ? mul(c, size) : c;
   } else if constexpr (A == kClampEdge) {
     // The coordinate is the first operand of the minimum: NaN becomes the
     // upper bound (1.0 or S), -inf becomes 0.0.
-    u = Normalized ? mul(max_b(min_b(c, splat(1.0f)), zero_f()), size) : max_b(min_b(c, size), zero_f());
+    u = Normalized ? mul(max_b(min_b(c, splat_like(c, 1.0f)), zero_like(c)), size)
+                   : max_b(min_b(c, size), zero_like(c));
   } else if constexpr (A == kClampRepeat) {
     u = mul(sub(c, floor_f(c)), size);
   } else {
-    const F4 h = rint_f(mul(splat(0.5f), c));
+    const F h = rint_f(mul(splat_like(c, 0.5f), c));
     u = mul(abs_f(sub(c, add(h, h))), size);
   }
 
-  const F4 v = sub(u, splat(0.5f));
-  const F4 f = Floor == SplitFloor::Exact ? floor_f(v) : floor_in_int32(v);
-  const F4 w = sub(v, f);
-  I4 i0 = trunc_i(f);  // f is integral: exact, or INT32_MIN beyond int32
+  const F v = sub(u, splat_like(c, 0.5f));
+  const F f = Floor == SplitFloor::Exact ? floor_f(v) : floor_in_int32(v);
+  const F w = sub(v, f);
+  I i0 = trunc_i(f);  // f is integral: exact, or INT32_MIN beyond int32
   // Subtracting the all-ones mask adds one where f != v.
-  I4 i1 = sub_i(i0, as_i(cmp_neq(f, v)));
+  I i1 = sub_i(i0, as_i(cmp_neq(f, v)));
 
   if constexpr (A == kClampNone) {
     i0 = index_inside(i0, max_index);
@@ -89,12 +107,12 @@ U8_INLINE LinearSplit linear_split(F4 c, F4 size, I4 max_index) {
   } else if constexpr (A == kClampEdge) {
     // i0 >= -1 and i1 >= 0 always; min(i0, M) only matters on axes longer
     // than 2^23 (see index_inside).
-    i0 = min_i32(max_i32(i0, zero_i()), max_index);
+    i0 = min_i32(max_i32(i0, zero_like(i0)), max_index);
     i1 = min_i32(i1, max_index);
   } else if constexpr (A == kClampRepeat) {
     // The only wraps of finite coordinates: i0 = -1 to M, i1 = M + 1 to 0.
-    const I4 count = add_i(max_index, splat_i(1));
-    i0 = add_i(i0, and_i(cmp_lt_i(i0, zero_i()), count));
+    const I count = add_i(max_index, splat_like(i0, 1));
+    i0 = add_i(i0, and_i(cmp_lt_i(i0, zero_like(i0)), count));
     i1 = sub_i(i1, and_i(cmp_gt_i(i1, max_index), count));
     i0 = index_inside(i0, max_index);
     i1 = index_inside(i1, max_index);

@@ -32,6 +32,8 @@ using F4 = __m128;
 using I4 = __m128i;
 
 #define U8_INLINE inline __attribute__((always_inline))
+// The same for a lambda, after its parameter list.
+#define U8_LAMBDA_INLINE __attribute__((always_inline))
 
 // ---- constants and plain loads -------------------------------------------
 U8_INLINE F4 splat(float v) { return _mm_set1_ps(v); }
@@ -39,6 +41,22 @@ U8_INLINE I4 splat_i(int32_t v) { return _mm_set1_epi32(v); }
 U8_INLINE F4 zero_f() { return _mm_setzero_ps(); }
 U8_INLINE I4 zero_i() { return _mm_setzero_si128(); }
 U8_INLINE F4 bits_f(uint32_t b) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(b))); }
+// The vector types of N lanes, for the rules written once for four lanes
+// and, in the AVX build, eight (pixel/simd8.h). Taken through this member
+// typedef rather than as a deduced template argument, which would drop the
+// vector types' attributes (and change the code of the four-lane builds).
+template <int N>
+struct Lanes;
+template <>
+struct Lanes<4> {
+  using F = F4;
+  using I = I4;
+};
+// The same constants typed by a value of the vector type.
+U8_INLINE F4 splat_like(F4, float v) { return splat(v); }
+U8_INLINE F4 zero_like(F4) { return zero_f(); }
+U8_INLINE I4 splat_like(I4, int32_t v) { return splat_i(v); }
+U8_INLINE I4 zero_like(I4) { return zero_i(); }
 
 // Record fields and constant-block entries, always aligned 16-byte loads.
 U8_INLINE I4 load_max_index(const ImageRecord* r) {

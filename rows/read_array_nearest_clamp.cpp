@@ -31,6 +31,10 @@
 // only texels of the image. Two scalar compares once per call.
 #include "platform/fill.h"
 #include "quad2d/read4_nearest.h"
+#if U8_ISA_AVX
+#include "quad2d/read4.h"
+#include "quad2d/read8_kernel.h"
+#endif
 #include "rows/row_read.h"
 
 namespace u8 {
@@ -192,15 +196,20 @@ struct UnitStepRow {
   }
 };
 
-// Every other run: each group sampled by the four-pixel rule, inline.
+// Every other run: each group sampled by the four-pixel rule, inline (in
+// the AVX build two groups at a time by the eight-pixel kernel).
 template <int S, Layout L>
 U8_INLINE void general_path(const ImageRecord* r, uint64_t groups, F4 x0, F4 y0, F4 dx, F4 dy, F4 k,
                             RowOutput<L>& out) {
+#if U8_ISA_AVX
+  sample_group_pairs<Read4_2d<S, L>, Read8_2d<S>>(r, groups, x0, y0, dx, dy, k, out);
+#else
   for (uint64_t g = 0; g < groups; ++g) {
     const F4 y = row_position(y0, dy, k), x = row_position(x0, dx, k);
     out.store_next(read4_2d_nearest<S, L>(r, x, y));
     k = add(k, read_const(r, rc::groupStep));
   }
+#endif
 }
 
 template <int S, Layout L>

@@ -99,7 +99,10 @@ struct Eight {
 
 // Seeded coordinate sets: scattered in and around the image with edge
 // values mixed in, eight consecutive texel centres of one row (each half a
-// span on its own), halves on different rows, all eight on one texel.
+// span on its own), halves on different rows, all eight on one texel; and
+// halves that sample differently: one a span, the other scattered with
+// NaN and infinities on both axes; one single-texel on both axes, the
+// other blending both; one at 2:1 spacing, the other consecutive.
 std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
   std::mt19937 rng(seed);
   const bool norm = (s >> 3) & 1;
@@ -112,7 +115,8 @@ std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
     Eight e;
     const float row = uni(-0.5f, H + 0.5f), col = std::floor(uni(-2.0f, W - 2.0f)) + 0.5f;
     for (int k = 0; k < 8; ++k) {
-      switch (i % 4) {
+      const bool low = k < 4;
+      switch (i % 7) {
         case 0:
           e.x[k] = coord(uni(-0.3f * W - 1, 1.3f * W + 1), W);
           e.y[k] = coord(uni(-0.3f * H - 1, 1.3f * H + 1), H);
@@ -126,8 +130,21 @@ std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
           e.x[k] = coord(col + k % 4, W);
           e.y[k] = coord(k < 4 ? row : H - row, H);
           break;
-        default:
+        case 3:
           e.x[k] = coord(col, W);
+          e.y[k] = coord(row, H);
+          break;
+        case 4:
+          e.x[k] = coord(low ? col + 0.3f + k : uni(-0.3f * W - 1, 1.3f * W + 1), W);
+          e.y[k] = coord(low ? row : uni(-0.3f * H - 1, 1.3f * H + 1), H);
+          if (!low && !repeat && rng() % 3 == 0) (rng() % 2 ? e.x[k] : e.y[k]) = specials[rng() % 7];
+          break;
+        case 5:
+          e.x[k] = coord(col + k % 4 + (low ? 0.0f : 0.25f), W);
+          e.y[k] = coord(low ? std::floor(row) + 0.5f : row, H);
+          break;
+        default:
+          e.x[k] = coord(low ? col + 0.3f + 2 * k : col + 0.3f + k, W);
           e.y[k] = coord(row, H);
       }
     }

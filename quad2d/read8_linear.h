@@ -1,0 +1,193 @@
+// Eight-pixel 2D linear reads of the AVX build: one kernel for the two
+// four-pixel reads (pixels 0-3, pixels 4-7) that the block stands for.
+//
+// The linear rule runs once on all eight lanes, its float steps in 256-bit
+// operations and its integer fix-ups on the two 128-bit halves. Each half
+// then makes the fetch plan of its four-pixel read from its own lanes and
+// loads exactly what that read loads; the texels of both halves are decoded
+// into eight-pixel planes and each blend runs once per plane. Where one
+// half's read skips a blend (all its pixels single-texel on the axis) and
+// the other's does not, the skipping half keeps its unblended planes, so
+// every half has the bits of its four-pixel read.
+//
+// The pair span blends x on the byte values before scaling: a call in
+// which a half takes it runs the two four-pixel reads instead.
+#pragma once
+
+#include "pixel/quad8.h"
+#include "quad2d/read4.h"
+#include "quad3d/read4_3d.h"
+
+namespace u8 {
+namespace U8_NS {
+
+struct Footprints8 {
+  LinearSplitOf<8> x, y;
+};
+
+// The linear rule on one axis (0 = x, 1 = y) of all eight pixels.
+template <int S, int Axis>
+U8_INLINE LinearSplitOf<8> axis_split8(const ImageRecord* r, F8 c) {
+  return linear_split<address_mode(S), normalized(S), SplitFloor::Int32, 8>(
+      c, twice(broadcast<Axis>(load_size(r))), twice(broadcast<Axis>(load_max_index(r))));
+}
+
+// The footprints of half H, as its four-pixel read holds them.
+template <int H>
+U8_INLINE QuadFootprints half_footprints(const Footprints8& q) {
+  QuadFootprints h;
+  h.x = {half<H>(q.x.i0), half<H>(q.x.i1), half<H>(q.x.w)};
+  h.y = {half<H>(q.y.i0), half<H>(q.y.i1), half<H>(q.y.w)};
+  h.single_x = single_texel_lanes(h.x) == 0xF;
+  h.single_y = single_texel_lanes(h.y) == 0xF;
+  return h;
+}
+
+enum class Plan4 { BorderGather, Gather, Span, PairSpan };
+
+// The plan of read4_2d_linear for one half, first match wins.
+template <int S>
+U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
+  if constexpr (address_mode(S) == kClamp) {
+    if (any_border_texel(q)) return Plan4::BorderGather;
+  }
+  if (!shares_rows(q)) return Plan4::Gather;
+  const I4 lanes = read_const_i(r, rc::laneIndex);
+  if (is_contiguous_span(q, lanes)) return Plan4::Span;
+  if (is_pair_span(q, lanes)) return Plan4::PairSpan;
+  return Plan4::Gather;
+}
+
+// Where a half on path P takes its corners from, set up once per half.
+// A span: its two rows. A gather: the byte offsets of its columns i0, i1
+// and rows j0, j1 in 64-bit lanes (4x sign-extended, y unsigned times the
+// low 32 bits of the pitch), one sum per corner: the addresses of
+// gather_address, formed in vector registers; the border gather skips the
+// lanes with a border index.
+template <Plan4 P>
+struct HalfSource {
+  const uint8_t* data;
+  Wide4 col0, col1, row0, row1;
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : data(r->data) {
+    const PitchFactors p = pitch_factors(r);
+    col0 = column_offsets(q.x.i0);
+    col1 = column_offsets(q.x.i1);
+    row0 = row_offsets(q.y.i0, p);
+    row1 = row_offsets(q.y.i1, p);
+  }
+  U8_INLINE I4 words(const QuadFootprints& q, Corner c) const {
+    const int skip = P == Plan4::BorderGather
+                         ? movemask(or_i(is_right(c) ? q.x.i1 : q.x.i0, is_bottom(c) ? q.y.i1 : q.y.i0))
+                         : 0;
+    return gather_words(data, add_wide(is_right(c) ? col1 : col0, is_bottom(c) ? row1 : row0), skip);
+  }
+};
+template <>
+struct HalfSource<Plan4::Span> {
+  SpanRows rows;
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : rows(span_rows(r, q)) {}
+  U8_INLINE I4 words(const QuadFootprints&, Corner c) const {
+    const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
+    return is_right(c) ? load_span_halves(p + 4) : load_span(p);
+  }
+};
+
+// Whether a half's four-pixel read loads corner c: top-right unless all its
+// pixels are single on x, bottom-left unless all are single on y,
+// bottom-right unless either.
+U8_INLINE bool loads_corner(const QuadFootprints& q, Corner c) {
+  return (!is_right(c) || !q.single_x) && (!is_bottom(c) || !q.single_y);
+}
+
+// The texel words of corner c of a half, loaded only where the half loads
+// them; a corner not loaded is zero and never used.
+template <Plan4 P>
+U8_INLINE I4 loaded_words(const HalfSource<P>& h, const QuadFootprints& q, Corner c) {
+  return loads_corner(q, c) ? h.words(q, c) : zero_i();
+}
+// All four corners of one half.
+struct HalfWords {
+  I4 c[4];
+};
+template <Plan4 P>
+U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
+  const HalfSource<P> h(r, q);
+  return {{loaded_words(h, q, kTopLeft), loaded_words(h, q, kTopRight), loaded_words(h, q, kBottomLeft),
+           loaded_words(h, q, kBottomRight)}};
+}
+
+// The blends of both halves; words(c) gives corner c's Words8. A half that
+// is single on an axis keeps its unblended planes.
+template <class Words>
+U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const QuadFootprints& q1, Words&& words) {
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE {
+    const Words8 w = words(c);
+    return decode8(w.w0, w.w1);
+  };
+  const bool x0 = !q0.single_x, x1 = !q1.single_x, y0 = !q0.single_y, y1 = !q1.single_y;
+  Planes8 top = decoded(kTopLeft);
+  if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight), q.x.w, x0, x1);
+  if (!y0 && !y1) return top;
+  Planes8 bottom = decoded(kBottomLeft);
+  if ((x0 && y0) || (x1 && y1)) bottom = lerp8_halves(bottom, decoded(kBottomRight), q.x.w, x0, x1);
+  return lerp8_halves(top, bottom, q.y.w, y0, y1);
+}
+
+// The halves on paths P0 and P1, out of line like the four-pixel gathers
+// (their address work would crowd the span kernel's registers). Each
+// half's corners are loaded first, half 0 first, then the eight-wide work:
+// the address values of one half at a time are what the general registers
+// hold.
+template <Plan4 P0, Plan4 P1>
+__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, Footprints8 q) {
+  const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+  const HalfWords w0 = half_words<P0>(r, q0);
+  const HalfWords w1 = half_words<P1>(r, q1);
+  return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE { return Words8{w0.c[c], w1.c[c]}; });
+}
+template <Plan4 P0>
+U8_INLINE Planes8 read8_then(const ImageRecord* r, const Footprints8& q, Plan4 p1) {
+  switch (p1) {
+    case Plan4::BorderGather: return read8_on<P0, Plan4::BorderGather>(r, q);
+    case Plan4::Span: return read8_on<P0, Plan4::Span>(r, q);
+    default: return read8_on<P0, Plan4::Gather>(r, q);
+  }
+}
+
+// A call in which a half takes the pair span: the two four-pixel reads. The
+// planes do not depend on the layout, so the planar reads stand in.
+template <int S>
+__attribute__((noinline)) Planes8 read8_by_halves(const ImageRecord* r, F8 x, F8 y) {
+  using Read4 = Read4_2d<S, Layout::Planar>;
+  return planes_of(Read4::read(r, half<0>(x), half<0>(y)), Read4::read(r, half<1>(x), half<1>(y)));
+}
+
+// Every call in which a half does not take the contiguous span.
+template <int S>
+U8_INLINE Planes8 read8_gathered(const ImageRecord* r, const Footprints8& q, F8 x, F8 y, Plan4 p0, Plan4 p1) {
+  if (p0 == Plan4::PairSpan || p1 == Plan4::PairSpan) return read8_by_halves<S>(r, x, y);
+  switch (p0) {
+    case Plan4::BorderGather: return read8_then<Plan4::BorderGather>(r, q, p1);
+    case Plan4::Span: return read8_then<Plan4::Span>(r, q, p1);
+    default: return read8_then<Plan4::Gather>(r, q, p1);
+  }
+}
+
+// The planes of the eight pixels at (x, y).
+template <int S>
+U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
+  const Footprints8 q{axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
+  const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+  const Plan4 p0 = plan4<S>(r, q0), p1 = plan4<S>(r, q1);
+  if (p0 == Plan4::Span && p1 == Plan4::Span) {
+    // Corner by corner: two spans need no address work to keep.
+    const HalfSource<Plan4::Span> h0(r, q0), h1(r, q1);
+    return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE {
+      return Words8{loaded_words(h0, q0, c), loaded_words(h1, q1, c)};
+    });
+  }
+  return read8_gathered<S>(r, q, x, y, p0, p1);
+}
+
+}  // namespace U8_NS
+}  // namespace u8
