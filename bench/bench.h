@@ -12,8 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tables/tables.h"
 #include "tests/host/host.h"
@@ -61,5 +64,73 @@ std::string add(const std::string& name, Fn&& fn) {
 }
 
 inline std::string layout_word(bool transposed) { return transposed ? "transposed" : "plain"; }
+
+// ---- row reads --------------------------------------------------------------------
+using V4 = __attribute__((vector_size(16))) float;
+// A start or step vector: x and y, lanes 2 and 3 zero.
+inline V4 xy(float x, float y) {
+  const V4 v = {x, y, 0.0f, 0.0f};
+  return v;
+}
+
+// The output of a row read of `groups` groups: four 64-byte aligned planes of
+// 4 floats a group (transposed), or one array of 16 floats a group (plain).
+class RowOutput {
+ public:
+  RowOutput(bool transposed, uint64_t groups) {
+    const size_t bytes = ((transposed ? 16 : 64) * groups + 63) / 64 * 64 + 64;
+    for (int i = 0; i < (transposed ? 4 : 1); ++i) {
+      planes_.emplace_back(static_cast<float*>(std::aligned_alloc(64, bytes)), &std::free);
+      p_[i] = planes_.back().get();
+    }
+  }
+  float* const* planes() const { return p_; }
+
+ private:
+  std::vector<std::unique_ptr<float, decltype(&std::free)>> planes_;
+  float* p_[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+// One call of the row read `e` per iteration.
+inline void time_row_read(benchmark::State& state, bool transposed, u8::EntryPoint e, const u8::ImageRecord* rec,
+                          int32_t n, uint64_t count, V4 start, V4 step) {
+  const RowOutput out(transposed, (count + 3) >> 2);
+  float* const* p = out.planes();
+  if (transposed) {
+    const auto f = reinterpret_cast<host::RowReadTransposed>(e);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(f(rec, n, count, start, step, p[0], p[1], p[2], p[3]));
+      benchmark::ClobberMemory();
+    }
+  } else {
+    const auto f = reinterpret_cast<host::RowReadPlain>(e);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(f(rec, n, count, start, step, p[0]));
+      benchmark::ClobberMemory();
+    }
+  }
+  count_pixels(state, count);
+}
+
+// The coordinates a row read hands to the four-pixel read for one group.
+struct GroupCoords {
+  alignas(16) float x[4];
+  alignas(16) float y[4];
+};
+
+// One four-pixel read call (`e`, of build b) per group, every group per
+// iteration: what a row read would cost if it called the four-pixel read
+// for each of its groups. `pixels` is the row's count.
+inline void time_read4_groups(benchmark::State& state, Build b, u8::EntryPoint e, const u8::ImageRecord* rec,
+                              const std::vector<GroupCoords>& groups, uint64_t pixels) {
+  alignas(32) float out[16];
+  for (auto _ : state) {
+    for (const GroupCoords& g : groups) {
+      host::call_read4(b, e, rec, g.x, g.y, out);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  count_pixels(state, pixels);
+}
 
 }  // namespace bench

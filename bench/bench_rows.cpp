@@ -25,7 +25,6 @@
 namespace {
 
 using host::Build;
-using V4 = __attribute__((vector_size(16))) float;
 
 constexpr int kEights = 128;  // eight-pixel calls per iteration
 
@@ -51,7 +50,7 @@ const host::Image& image(int size) {
   return *img;
 }
 
-std::string size_word(int size) { return std::to_string(size) + "x" + std::to_string(size) + "/"; }
+std::string size_word(int size) { return std::to_string(size) + "x" + std::to_string(size); }
 
 u8::EntryPoint slot(bool transposed, Build b, int transposed_base, int plain_base, int s) {
   return transposed ? host::transposed_slot(b, transposed_base + s) : host::plain_slot(b, plain_base + s);
@@ -156,23 +155,8 @@ void bench_row(benchmark::State& state, Build b, bool t, int s, int size, Line l
   const u8::EntryPoint e = slot(t, b, u8::transposed::read_array_2d_ff, u8::plain::read_array_2d_ff, s);
   if (!bench::runnable(state, b, e)) return;
   const RowArgs a = row_args(s, size, line);
-  const V4 start = {a.start[0], a.start[1], 0.0f, 0.0f}, step = {a.step[0], a.step[1], 0.0f, 0.0f};
-  alignas(16) static float out[4][1024 * 4];
-  const u8::ImageRecord* rec = image(size).record();
-  if (t) {
-    const auto f = reinterpret_cast<host::RowReadTransposed>(e);
-    for (auto _ : state) {
-      f(rec, 0, a.count, start, step, out[0], out[1], out[2], out[3]);
-      benchmark::DoNotOptimize(out);
-    }
-  } else {
-    const auto f = reinterpret_cast<host::RowReadPlain>(e);
-    for (auto _ : state) {
-      f(rec, 0, a.count, start, step, out[0]);
-      benchmark::DoNotOptimize(out);
-    }
-  }
-  bench::count_pixels(state, a.count);
+  bench::time_row_read(state, t, e, image(size).record(), 0, a.count, bench::xy(a.start[0], a.start[1]),
+                       bench::xy(a.step[0], a.step[1]));
 }
 
 void bench_row_model(benchmark::State& state, int s, int size, Line line) {
@@ -193,13 +177,16 @@ void bench_row_model(benchmark::State& state, int s, int size, Line line) {
 // read_array/<sampler>/<unit_step|diagonal>/<S>x<S>/<layout>/<build> or .../model.
 // Each eight-pixel line shows its speed-up over two four-pixel reads of
 // its build (two_read4); every build's line its speed-up over the model.
+// The summary (normalized linear clamp_edge) compares the AVX10 build with
+// the SSE41 one: eight-pixel read against two four-pixel reads, row read
+// against row read.
 const bool kRegistered = [] {
   for (const Sampler& smp : kBenchSamplers)
     for (int size : smp.sizes) {
       const int s = smp.index;
       for (Kind kind : {Kind::Span, Kind::Gather}) {
         const std::string stem =
-            std::string("read8/") + smp.words + (kind == Kind::Span ? "/span/" : "/gather/") + size_word(size);
+            std::string("read8/") + smp.words + (kind == Kind::Span ? "/span/" : "/gather/") + size_word(size) + "/";
         const std::string model =
             bench::add(stem + "model", [s, size, kind](benchmark::State& st) { bench_read8_model(st, s, size, kind); });
         for (bool t : {true, false}) {
@@ -215,14 +202,15 @@ const bool kRegistered = [] {
             bench::relate(eight, two, "speedup_vs_two_read4");
           }
           if (s == 26)
-            bench::summarize(std::string("AVX10 eight-pixel read / SSE41 four-pixel read, ") +
-                                 (kind == Kind::Span ? "span" : "gather") + ", " + size_word(size) + bench::layout_word(t),
+            bench::summarize(std::string("eight-pixel read AVX10 / four-pixel read SSE41, bilinear, ") +
+                                 (kind == Kind::Span ? "span, " : "gather, ") + size_word(size) + ", " +
+                                 bench::layout_word(t),
                              at + "AVX10", at + "SSE41/two_read4");
         }
       }
       for (Line line : {Line::UnitStep, Line::Diagonal}) {
         const std::string stem = std::string("read_array/") + smp.words +
-                                 (line == Line::UnitStep ? "/unit_step/" : "/diagonal/") + size_word(size);
+                                 (line == Line::UnitStep ? "/unit_step/" : "/diagonal/") + size_word(size) + "/";
         const std::string model =
             bench::add(stem + "model", [s, size, line](benchmark::State& st) { bench_row_model(st, s, size, line); });
         for (bool t : {true, false}) {
@@ -231,8 +219,9 @@ const bool kRegistered = [] {
             bench::versus_model(
                 bench::add(at + host::build_name(b), [=](benchmark::State& st) { bench_row(st, b, t, s, size, line); }),
                 model);
-          if (s == 26 && line == Line::UnitStep)
-            bench::summarize("AVX10 generic linear row read / SSE41 one, unit step, " + size_word(size) +
+          if (s == 26)
+            bench::summarize(std::string("generic linear row read AVX10 / SSE41, bilinear, ") +
+                                 (line == Line::UnitStep ? "unit step, " : "diagonal, ") + size_word(size) + ", " +
                                  bench::layout_word(t),
                              at + "AVX10", at + "SSE41");
         }

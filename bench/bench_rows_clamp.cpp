@@ -29,27 +29,10 @@ RowCall run_of(Kind kind) { return {1, 0, kCount, 0.5f, 1.5f, 1.0f, kind == Kind
 void bench_row(benchmark::State& state, Build b, Layout l, Kind kind) {
   if (!bench::runnable(state, b)) return;
   const RowCall c = run_of(kind);
-  const ImageRecord* rec = image().record();
-  std::vector<Floats> buf;
-  for (int i = 0; i < 4; ++i) buf.emplace_back(l == Layout::Pixel ? 4 * kCount : kCount);
-  const V4 start = {c.x0, c.y0, 0.0f, 0.0f}, step = {c.dx, c.dy, 0.0f, 0.0f};
-  if (l == Layout::Planar) {
-    const auto f = reinterpret_cast<host::RowReadTransposed>(
-        host::transposed_slot(b, u8::transposed::read_array_2d_ff + c.sampler));
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(
-          f(rec, c.n, c.count, start, step, buf[0].p.get(), buf[1].p.get(), buf[2].p.get(), buf[3].p.get()));
-      benchmark::ClobberMemory();
-    }
-  } else {
-    const auto f =
-        reinterpret_cast<host::RowReadPlain>(host::plain_slot(b, u8::plain::read_array_2d_ff + c.sampler));
-    for (auto _ : state) {
-      benchmark::DoNotOptimize(f(rec, c.n, c.count, start, step, buf[0].p.get()));
-      benchmark::ClobberMemory();
-    }
-  }
-  bench::count_pixels(state, kCount);
+  const bool t = l == Layout::Planar;
+  const u8::EntryPoint e = t ? host::transposed_slot(b, u8::transposed::read_array_2d_ff + c.sampler)
+                             : host::plain_slot(b, u8::plain::read_array_2d_ff + c.sampler);
+  bench::time_row_read(state, t, e, image().record(), c.n, c.count, bench::xy(c.x0, c.y0), bench::xy(c.dx, c.dy));
 }
 
 // The same pixels, one four-pixel read call per group (the shim included).
@@ -57,17 +40,13 @@ void bench_read4_groups(benchmark::State& state, Build b, Layout l) {
   if (!bench::runnable(state, b)) return;
   const u8::EntryPoint e = l == Layout::Planar ? host::transposed_slot(b, u8::transposed::read4_2d_ff + 1)
                                                : host::plain_slot(b, u8::plain::read4_2d_ff + 1);
-  const ImageRecord* rec = image().record();
-  alignas(32) float out[16];
-  for (auto _ : state) {
-    for (uint64_t g = 0; g < kCount / 4; ++g) {
-      const float x0 = 4.0f * g + 0.5f;
-      const float x[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, y[4] = {1.5f, 1.5f, 1.5f, 1.5f};
-      host::call_read4(b, e, rec, x, y, out);
-      benchmark::DoNotOptimize(out);
+  std::vector<bench::GroupCoords> groups(kCount / 4);
+  for (uint64_t g = 0; g < groups.size(); ++g)
+    for (int j = 0; j < 4; ++j) {
+      groups[g].x[j] = 4.0f * g + 0.5f + j;
+      groups[g].y[j] = 1.5f;
     }
-  }
-  bench::count_pixels(state, kCount);
+  bench::time_read4_groups(state, b, e, image().record(), groups, kCount);
 }
 
 void bench_model(benchmark::State& state, Layout l, Kind kind) {

@@ -66,11 +66,11 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     for (const Summary& s : summaries()) {
       const auto a = rate_.find(s.name), b = rate_.find(s.baseline);
       if (a == rate_.end() || b == rate_.end() || b->second <= 0) continue;
-      if (!header) out << "\nRatios in this run (pixels per second, first over second):\n";
+      if (!header) out << "\nRatios in this run (pixels per second of the first over the second):\n";
       header = true;
       char ratio[32];
       std::snprintf(ratio, sizeof ratio, "%6.2f", a->second / b->second);
-      out << ratio << "  " << s.label << "\n          " << s.name << "\n        / " << s.baseline << "\n";
+      out << ratio << "  " << s.label << "\n";
     }
   }
 
