@@ -56,10 +56,15 @@ inline void versus_model(const std::string& name, const std::string& model) {
 // `baseline`'s), when both ran.
 void summarize(const std::string& label, const std::string& name, const std::string& baseline);
 
+// Every benchmark registered through add (main can fix their iterations).
+inline std::vector<benchmark::internal::Benchmark*>& registered() {
+  static std::vector<benchmark::internal::Benchmark*> all;
+  return all;
+}
 // Registers the benchmark; returns its name.
 template <typename Fn>
 std::string add(const std::string& name, Fn&& fn) {
-  benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn));
+  registered().push_back(benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn)));
   return name;
 }
 

@@ -91,12 +91,12 @@ void BM_model_fi(benchmark::State& state, Geometry g, int mode) {
   bench::count_pixels(state, kPixels);
 }
 
-// Names: read_<geometry>_fi_<mode>/<build or model>; every build's line
+// Names: read_fi/<geometry>_<mode>/<build or model>; every build's line
 // shows its speed-up over the model.
 const bool kRegistered = [] {
   for (const Geometry& g : kGeometries)
     for (int mode = 0; mode < 3; ++mode) {
-      const std::string stem = "read_" + std::string(g.name) + "_fi_" + kModeNames[mode] + "/";
+      const std::string stem = "read_fi/" + std::string(g.name) + "_" + kModeNames[mode] + "/";
       const std::string model = bench::add(stem + "model", [g, mode](benchmark::State& st) { BM_model_fi(st, g, mode); });
       for (Build b : host::kBuilds)
         bench::versus_model(

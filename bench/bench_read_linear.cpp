@@ -63,18 +63,18 @@ void bench_model(benchmark::State& state, Family f, int s) {
   bench::count_pixels(state, kCoords);
 }
 
-// Names: <build or model>/<family>/sampler_<s>; every build's line shows its
+// Names: read_linear/<family>/sampler_<s>/<build or model>; every build's line shows its
 // speed-up over the model.
 const bool kRegistered = [] {
   for (Family f : {Family::k2D, Family::k3D}) {
     const std::string fam = family(f).name;
     for (int s : linear_samplers()) {
-      const std::string tail = fam + "/sampler_" + std::to_string(s);
-      const std::string model = bench::add("model/" + tail, [f, s](benchmark::State& st) { bench_model(st, f, s); });
+      const std::string stem = "read_linear/" + fam + "/sampler_" + std::to_string(s) + "/";
+      const std::string model = bench::add(stem + "model", [f, s](benchmark::State& st) { bench_model(st, f, s); });
       for (Build b : host::kBuilds)
-        bench::versus_model(bench::add(std::string(host::build_name(b)) + "/" + tail,
-                                       [b, f, s](benchmark::State& st) { bench_entry(st, b, f, s); }),
-                            model);
+        bench::versus_model(
+            bench::add(stem + host::build_name(b), [b, f, s](benchmark::State& st) { bench_entry(st, b, f, s); }),
+            model);
     }
   }
   return true;

@@ -88,12 +88,12 @@ void bench_model(benchmark::State& state, const Family& f, const Sampler& s) {
   bench::count_pixels(state, kPixels);
 }
 
-// Names: nearest/<family>_<sampler>/<build or model>; every build's line
+// Names: read_nearest/<family>_<sampler>/<build or model>; every build's line
 // shows its speed-up over the model.
 const bool kRegistered = [] {
   for (const Family& f : kBenchFamilies)
     for (const Sampler& s : kSamplers) {
-      const std::string stem = std::string("nearest/") + f.name + "_" + s.words + "/";
+      const std::string stem = std::string("read_nearest/") + f.name + "_" + s.words + "/";
       const std::string model =
           bench::add(stem + "model", [&f, &s](benchmark::State& st) { bench_model(st, f, s); });
       for (Build b : host::kBuilds)

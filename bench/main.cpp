@@ -1,9 +1,14 @@
 // The benchmark executable's main: Google Benchmark's own flags, with a
 // reporter around the chosen one that adds the ratio counters of the
 // relations to each line and prints the summary ratios at the end.
+// One flag of its own: --u8_iterations=N runs every benchmark exactly N
+// iterations, once (for instruction counts under callgrind, where the
+// timed search for an iteration count would only add noise).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -47,7 +52,7 @@ class RatioReporter : public benchmark::BenchmarkReporter {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       const auto pps = run.counters.find(kPixelsPerSecond);
       if (pps == run.counters.end()) continue;
-      const std::string name = run.benchmark_name();
+      const std::string name = run.run_name.function_name;  // as registered
       rate_[name] = pps->second.value;
       for (const Relation& r : relations()) {
         if (r.name != name) continue;
@@ -106,6 +111,18 @@ int main(int argc, char** argv) {
   const std::string format = bench::flag(argc, argv, "benchmark_format");
   const std::string color = bench::flag(argc, argv, "benchmark_color");
   const std::string tabular = bench::flag(argc, argv, "benchmark_counters_tabular");
+  const std::string iterations = bench::flag(argc, argv, "u8_iterations");
+  argc = static_cast<int>(std::remove_if(argv + 1, argv + argc,
+                                         [](const char* a) { return std::strncmp(a, "--u8_iterations=", 16) == 0; }) -
+                          argv);
+  if (!iterations.empty()) {
+    const long n = std::strtol(iterations.c_str(), nullptr, 10);
+    if (n < 1) {
+      std::fprintf(stderr, "--u8_iterations=%s: a count of 1 or more\n", iterations.c_str());
+      return 1;
+    }
+    for (benchmark::internal::Benchmark* b : bench::registered()) b->Iterations(n);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
