@@ -10,12 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
-# One definition per name across the benchmark sources: GCC's link-time
-# type merging sees every translation unit at once.
+# One definition per name across the executable's C++ sources (the
+# benchmarks and the test host): GCC's link-time type merging sees every
+# translation unit at once.
 odr=$(mktemp -d)
 trap 'rm -rf "$odr"' EXIT
-printf '%s\n' bench/*.cpp |
-  ODR="$odr" xargs -P "$(nproc)" -I{} sh -c 'g++ -std=c++17 -O0 -flto -I. -Itests -c "$1" -o "$ODR/$(basename "$1" .cpp).o"' sh {}
+printf '%s\n' bench/*.cpp tests/host/*.cpp | ODR="$odr" xargs -P "$(nproc)" -I{} sh -c \
+  'g++ -std=c++17 -O0 -flto -DU8_LIBRARY_PATH=\"\" -I. -Itests -c "$1" -o "$ODR/$(echo "$1" | tr / _).o"' sh {}
 g++ -flto -O0 -Werror=odr -r -nostdlib "$odr"/*.o -o "$odr/all.o"
 
 cmake --build "$build" --target u8_bench
