@@ -5,8 +5,10 @@
 // `pixels_per_second`. A relation names two benchmarks of the same run and
 // the counter that shows their ratio (pixels per second of the first over
 // those of the second) on the first one's line; the baseline must be
-// registered, and so run, before it. A summary ratio is printed after the
-// last benchmark, for pairs a reader compares across families (bench/main.cpp).
+// registered, and so run, before it (a run in random interleaving leaves
+// out the ratios whose baseline has not run yet). A summary ratio is
+// printed after the last benchmark, for the pairs a reader compares across
+// builds and families (bench/main.cpp).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -48,11 +50,11 @@ inline bool runnable(benchmark::State& state, Build b, u8::EntryPoint e = nullpt
 
 // `name`'s line gets `counter` = its pixels per second / `baseline`'s.
 void relate(const std::string& name, const std::string& baseline, const std::string& counter);
-// The same ratio on the scalar model's counter.
+// The ratio over the scalar model of the same case, as `speedup_vs_model`.
 inline void versus_model(const std::string& name, const std::string& model) {
   relate(name, model, "speedup_vs_model");
 }
-// A line "`label`: ratio" after the run (pixels per second of `name` over
+// A line "ratio  `label`" after the run (pixels per second of `name` over
 // `baseline`'s), when both ran.
 void summarize(const std::string& label, const std::string& name, const std::string& baseline);
 
