@@ -46,10 +46,14 @@ valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" --toggle-col
   >"$out/run.json" 2>"$out/valgrind.log" || { cat "$out/valgrind.log" >&2; exit 1; }
 
 instructions=$(callgrind_annotate "$out/callgrind.out" | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
-python3 - "$out/run.json" "${instructions:-0}" "$name" "$entry" <<'EOF'
+[[ $instructions =~ ^[0-9]+$ ]] || instructions=0  # nothing collected
+python3 - "$out/run.json" "$instructions" "$name" "$entry" <<'EOF'
 import json, sys
-runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
 instructions, name, entry = int(sys.argv[2]), sys.argv[3], sys.argv[4]
+try:
+    runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+except ValueError:
+    runs = []  # no benchmark matched: no report at all
 if len(runs) != 1:
     sys.exit(f"{name}: {len(runs)} benchmarks ran (want one; names: u8_bench --benchmark_list_tests)")
 run = runs[0]
