@@ -6,16 +6,13 @@
 // samplers inside the range of clamp_none), and for clamp a second set in
 // which one pixel of each call is a border pixel, so that the per-pixel
 // loads run.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tables/tables.h"
-#include "tests/host/host.h"
+#include "bench/bench.h"
 #include "tests/model/model_quad3d_linear.h"
 #include "tests/model/model_quad3d_nearest.h"
 #include "tests/read4_3d_common.h"
@@ -74,10 +71,7 @@ const host::Image& volume() {
 }
 
 void bench_entry(benchmark::State& state, Build b, Layout l, const Sampler& s, bool one_border) {
-  if (!host::cpu_supports(b)) {
-    state.SkipWithError("this processor cannot run the build");
-    return;
-  }
+  if (!bench::runnable(state, b)) return;
   const u8::EntryPoint e = read4_3d::entry(b, l, s.index);
   const u8::ImageRecord* rec = volume().record();
   const std::vector<Coords> q = coords(s.index, one_border);
@@ -88,7 +82,7 @@ void bench_entry(benchmark::State& state, Build b, Layout l, const Sampler& s, b
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kQuads * 4);
+  bench::count_pixels(state, kQuads * 4);
 }
 
 void bench_model(benchmark::State& state, Layout l, const Sampler& s, bool one_border) {
@@ -116,10 +110,11 @@ void bench_model(benchmark::State& state, Layout l, const Sampler& s, bool one_b
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kQuads * 4);
+  bench::count_pixels(state, kQuads * 4);
 }
 
-// Names: read4_3d/<sampler>/<inside|one_border>/<transposed|plain>/<build or model>.
+// Names: read4_3d/<sampler>/<inside|one_border>/<transposed|plain>/<build or model>;
+// every build's line shows its speed-up over the model.
 const bool kRegistered = [] {
   for (const Sampler& s : kBenchSamplers)
     for (bool one_border : {false, true}) {
@@ -127,13 +122,13 @@ const bool kRegistered = [] {
       for (Layout l : {Layout::Planar, Layout::Pixel}) {
         const std::string stem = std::string("read4_3d/") + s.words + (one_border ? "/one_border/" : "/inside/") +
                                  (l == Layout::Planar ? "transposed/" : "plain/");
+        const std::string model = bench::add(
+            stem + "model", [l, &s, one_border](benchmark::State& st) { bench_model(st, l, s, one_border); });
         for (Build b : host::kBuilds)
-          benchmark::RegisterBenchmark((stem + host::build_name(b)).c_str(), [b, l, &s, one_border](benchmark::State& st) {
-            bench_entry(st, b, l, s, one_border);
-          });
-        benchmark::RegisterBenchmark((stem + "model").c_str(), [l, &s, one_border](benchmark::State& st) {
-          bench_model(st, l, s, one_border);
-        });
+          bench::versus_model(bench::add(stem + host::build_name(b), [b, l, &s, one_border](benchmark::State& st) {
+                                bench_entry(st, b, l, s, one_border);
+                              }),
+                              model);
       }
     }
   return true;

@@ -2,16 +2,13 @@
 // path (contiguous span, pair span, gather, border gather), through the
 // table slots and the test host's shim, with the scalar model (rule, fetch
 // plan, blend) as the baseline in the same run, every build side by side.
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tables/tables.h"
-#include "tests/host/host.h"
+#include "bench/bench.h"
 #include "tests/model/model_quad_linear.h"
 
 namespace {
@@ -71,10 +68,7 @@ u8::EntryPoint entry(Build b, model::Layout l, int s) {
 }
 
 void bench_entry(benchmark::State& state, Build b, model::Layout l, const Sampler& s, QuadPath path) {
-  if (!host::cpu_supports(b)) {
-    state.SkipWithError("this processor cannot run the build");
-    return;
-  }
+  if (!bench::runnable(state, b)) return;
   const u8::EntryPoint e = entry(b, l, s.index);
   const u8::ImageRecord* rec = image().record();
   const std::vector<Quad> q = quads(s.index, path);
@@ -90,7 +84,7 @@ void bench_entry(benchmark::State& state, Build b, model::Layout l, const Sample
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kQuads * 4);
+  bench::count_pixels(state, kQuads * 4);
 }
 
 void bench_model(benchmark::State& state, model::Layout l, const Sampler& s, QuadPath path) {
@@ -110,7 +104,7 @@ void bench_model(benchmark::State& state, model::Layout l, const Sampler& s, Qua
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kQuads * 4);
+  bench::count_pixels(state, kQuads * 4);
 }
 
 std::string path_word(QuadPath p) {
@@ -123,7 +117,8 @@ std::string path_word(QuadPath p) {
   return "?";
 }
 
-// Names: read4_linear/<sampler>/<path>/<transposed|plain>/<build or model>.
+// Names: read4_linear/<sampler>/<path>/<transposed|plain>/<build or model>;
+// every build's line shows its speed-up over the model.
 const bool kRegistered = [] {
   for (const Sampler& s : kBenchSamplers)
     for (QuadPath path : {QuadPath::ContiguousSpan, QuadPath::PairSpan, QuadPath::Gather, QuadPath::BorderGather}) {
@@ -131,11 +126,12 @@ const bool kRegistered = [] {
       for (model::Layout l : {model::Layout::Planar, model::Layout::Pixel}) {
         const std::string stem = std::string("read4_linear/") + s.words + "/" + path_word(path) + "/" +
                                  (l == model::Layout::Planar ? "transposed/" : "plain/");
+        const std::string model =
+            bench::add(stem + "model", [l, &s, path](benchmark::State& st) { bench_model(st, l, s, path); });
         for (Build b : host::kBuilds)
-          benchmark::RegisterBenchmark((stem + host::build_name(b)).c_str(),
-                                       [b, l, &s, path](benchmark::State& st) { bench_entry(st, b, l, s, path); });
-        benchmark::RegisterBenchmark((stem + "model").c_str(),
-                                     [l, &s, path](benchmark::State& st) { bench_model(st, l, s, path); });
+          bench::versus_model(bench::add(stem + host::build_name(b),
+                                         [b, l, &s, path](benchmark::State& st) { bench_entry(st, b, l, s, path); }),
+                              model);
       }
     }
   return true;

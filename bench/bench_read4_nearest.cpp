@@ -3,15 +3,12 @@
 // row) and calls that take the gather (four scattered pixels), through the
 // table slots and the test host's shim, with the scalar model (rule, fetch
 // plan, conversion) as the baseline in the same run.
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tables/tables.h"
-#include "tests/host/host.h"
+#include "bench/bench.h"
 #include "tests/model/model_quad_nearest.h"
 
 namespace {
@@ -61,10 +58,7 @@ const host::Image& image() {
 }
 
 void bench_entry(benchmark::State& state, Build b, model::Layout l, const Sampler& s, Kind kind) {
-  if (!host::cpu_supports(b)) {
-    state.SkipWithError("this processor cannot run the build");
-    return;
-  }
+  if (!bench::runnable(state, b)) return;
   const u8::EntryPoint e = l == model::Layout::Planar ? host::transposed_slot(b, u8::transposed::read4_2d_ff + s.index)
                                                       : host::plain_slot(b, u8::plain::read4_2d_ff + s.index);
   const u8::ImageRecord* rec = image().record();
@@ -76,7 +70,7 @@ void bench_entry(benchmark::State& state, Build b, model::Layout l, const Sample
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kQuads * 4);
+  bench::count_pixels(state, kQuads * 4);
 }
 
 void bench_model(benchmark::State& state, model::Layout l, const Sampler& s, Kind kind) {
@@ -95,21 +89,23 @@ void bench_model(benchmark::State& state, model::Layout l, const Sampler& s, Kin
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kQuads * 4);
+  bench::count_pixels(state, kQuads * 4);
 }
 
-// Names: read4_nearest/<sampler>/<span|gather>/<transposed|plain>/<build or model>.
+// Names: read4_nearest/<sampler>/<span|gather>/<transposed|plain>/<build or model>;
+// every build's line shows its speed-up over the model.
 const bool kRegistered = [] {
   for (const Sampler& s : kBenchSamplers)
     for (Kind kind : {Kind::Span, Kind::Gather})
       for (model::Layout l : {model::Layout::Planar, model::Layout::Pixel}) {
         const std::string stem = std::string("read4_nearest/") + s.words + (kind == Kind::Span ? "/span/" : "/gather/") +
                                  (l == model::Layout::Planar ? "transposed/" : "plain/");
+        const std::string model =
+            bench::add(stem + "model", [l, &s, kind](benchmark::State& st) { bench_model(st, l, s, kind); });
         for (Build b : host::kBuilds)
-          benchmark::RegisterBenchmark((stem + host::build_name(b)).c_str(),
-                                       [b, l, &s, kind](benchmark::State& st) { bench_entry(st, b, l, s, kind); });
-        benchmark::RegisterBenchmark((stem + "model").c_str(),
-                                     [l, &s, kind](benchmark::State& st) { bench_model(st, l, s, kind); });
+          bench::versus_model(bench::add(stem + host::build_name(b),
+                                         [b, l, &s, kind](benchmark::State& st) { bench_entry(st, b, l, s, kind); }),
+                              model);
       }
   return true;
 }();

@@ -1,12 +1,13 @@
 // Integer-coordinate reads: pixels per second per build, geometry and
 // address mode, through the table slots, with the scalar model as baseline.
-#include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "tests/host/host.h"
+#include "bench/bench.h"
 #include "tests/model/model_int.h"
 
 namespace {
@@ -57,10 +58,7 @@ std::vector<std::array<int32_t, 4>> coords_for(int mode) {
 }
 
 void BM_read_fi(benchmark::State& state, Build b, Geometry g, int mode) {
-  if (!host::cpu_supports(b)) {
-    state.SkipWithError("this processor cannot run the build");
-    return;
-  }
+  if (!bench::runnable(state, b)) return;
   Workload& w = workload();
   auto read = reinterpret_cast<ReadFi>(host::transposed_slot(b, g.base + mode));
   const u8::ImageRecord* rec = w.image.record();
@@ -71,7 +69,7 @@ void BM_read_fi(benchmark::State& state, Build b, Geometry g, int mode) {
       acc = _mm_add_ps(acc, read(rec, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.data()))));
     benchmark::DoNotOptimize(acc);
   }
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  bench::count_pixels(state, kPixels);
 }
 
 void BM_model_fi(benchmark::State& state, Geometry g, int mode) {
@@ -90,17 +88,20 @@ void BM_model_fi(benchmark::State& state, Geometry g, int mode) {
     }
     benchmark::DoNotOptimize(acc);
   }
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  bench::count_pixels(state, kPixels);
 }
 
-const bool registered = [] {
+// Names: read_fi/<geometry>_<mode>/<build or model>; every build's line
+// shows its speed-up over the model.
+const bool kRegistered = [] {
   for (const Geometry& g : kGeometries)
     for (int mode = 0; mode < 3; ++mode) {
-      const std::string suffix = std::string(g.name) + "_fi_" + kModeNames[mode];
-      benchmark::RegisterBenchmark(("read_" + suffix + "/model").c_str(), BM_model_fi, g, mode);
+      const std::string stem = "read_fi/" + std::string(g.name) + "_" + kModeNames[mode] + "/";
+      const std::string model = bench::add(stem + "model", [g, mode](benchmark::State& st) { BM_model_fi(st, g, mode); });
       for (Build b : host::kBuilds)
-        benchmark::RegisterBenchmark(("read_" + suffix + "/" + host::build_name(b)).c_str(), BM_read_fi, b, g,
-                                     mode);
+        bench::versus_model(
+            bench::add(stem + host::build_name(b), [b, g, mode](benchmark::State& st) { BM_read_fi(st, b, g, mode); }),
+            model);
     }
   return true;
 }();

@@ -3,12 +3,11 @@
 // of the same read as the baseline. Coordinates are seeded random positions
 // over the whole image (a mix of interior, edge and centre cases as a
 // kernel's sampling grid would produce them).
-#include <benchmark/benchmark.h>
-
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "tests/linear_cases.h"
 
 namespace {
@@ -40,6 +39,7 @@ const Workload& workload(Family f, bool normalized) {
 }
 
 void bench_entry(benchmark::State& state, Build b, Family f, int s) {
+  if (!bench::runnable(state, b)) return;
   const Workload& w = workload(f, model::sampler_normalized(s));
   const host::EntryPoint e = host::transposed_slot(b, family(f).block + s);
   alignas(16) float out[4];
@@ -49,7 +49,7 @@ void bench_entry(benchmark::State& state, Build b, Family f, int s) {
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kCoords);
+  bench::count_pixels(state, kCoords);
 }
 
 void bench_model(benchmark::State& state, Family f, int s) {
@@ -60,21 +60,24 @@ void bench_model(benchmark::State& state, Family f, int s) {
       benchmark::DoNotOptimize(m);
     }
   }
-  state.SetItemsProcessed(state.iterations() * kCoords);
+  bench::count_pixels(state, kCoords);
 }
 
-const int registered = [] {
+// Names: read_linear/<family>/sampler_<s>/<build or model>; every build's line shows its
+// speed-up over the model.
+const bool kRegistered = [] {
   for (Family f : {Family::k2D, Family::k3D}) {
     const std::string fam = family(f).name;
     for (int s : linear_samplers()) {
-      const std::string tail = fam + "/sampler_" + std::to_string(s);
-      benchmark::RegisterBenchmark(("model/" + tail).c_str(), bench_model, f, s);
+      const std::string stem = "read_linear/" + fam + "/sampler_" + std::to_string(s) + "/";
+      const std::string model = bench::add(stem + "model", [f, s](benchmark::State& st) { bench_model(st, f, s); });
       for (Build b : host::kBuilds)
-        if (host::cpu_supports(b))
-          benchmark::RegisterBenchmark((std::string(host::build_name(b)) + "/" + tail).c_str(), bench_entry, b, f, s);
+        bench::versus_model(
+            bench::add(stem + host::build_name(b), [b, f, s](benchmark::State& st) { bench_entry(st, b, f, s); }),
+            model);
     }
   }
-  return 0;
+  return true;
 }();
 
 }  // namespace

@@ -4,7 +4,6 @@
 //
 // The single read's convention (record in rdi, coordinate in xmm0, result
 // in xmm0) is the plain System V one, so entries are called directly.
-#include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -12,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "tables/sampler.h"
-#include "tables/tables.h"
-#include "tests/host/host.h"
 #include "tests/model/model_nearest.h"
 #include "tests/nearest_families.h"
 
@@ -61,10 +59,7 @@ const host::Image& image() {
 }
 
 void bench_entry(benchmark::State& state, Build b, const Family& f, const Sampler& s) {
-  if (!host::cpu_supports(b)) {
-    state.SkipWithError("this processor cannot run the build");
-    return;
-  }
+  if (!bench::runnable(state, b)) return;
   const Read1 read = reinterpret_cast<Read1>(host::transposed_slot(b, f.base + s.index));
   const u8::ImageRecord* rec = image().record();
   const std::vector<Coord> c = coordinates(s.index);
@@ -73,7 +68,7 @@ void bench_entry(benchmark::State& state, Build b, const Family& f, const Sample
     for (const Coord& p : c) acc = _mm_xor_ps(acc, read(rec, _mm_load_ps(p.v)));
     benchmark::DoNotOptimize(acc);
   }
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  bench::count_pixels(state, kPixels);
 }
 
 void bench_model(benchmark::State& state, const Family& f, const Sampler& s) {
@@ -90,19 +85,21 @@ void bench_model(benchmark::State& state, const Family& f, const Sampler& s) {
     }
     benchmark::DoNotOptimize(acc);
   }
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  bench::count_pixels(state, kPixels);
 }
 
-// Names: nearest/<family>_<sampler>/<build or model>.
+// Names: read_nearest/<family>_<sampler>/<build or model>; every build's line
+// shows its speed-up over the model.
 const bool kRegistered = [] {
   for (const Family& f : kBenchFamilies)
     for (const Sampler& s : kSamplers) {
-      const std::string stem = std::string("nearest/") + f.name + "_" + s.words + "/";
+      const std::string stem = std::string("read_nearest/") + f.name + "_" + s.words + "/";
+      const std::string model =
+          bench::add(stem + "model", [&f, &s](benchmark::State& st) { bench_model(st, f, s); });
       for (Build b : host::kBuilds)
-        benchmark::RegisterBenchmark((stem + host::build_name(b)).c_str(),
-                                     [b, &f, &s](benchmark::State& st) { bench_entry(st, b, f, s); });
-      benchmark::RegisterBenchmark((stem + "model").c_str(),
-                                   [&f, &s](benchmark::State& st) { bench_model(st, f, s); });
+        bench::versus_model(
+            bench::add(stem + host::build_name(b), [b, &f, &s](benchmark::State& st) { bench_entry(st, b, f, s); }),
+            model);
     }
   return true;
 }();

@@ -6,7 +6,6 @@
 // The single, four-pixel and row writes and convert_pixel have plain System V
 // conventions and are called directly; the eight-pixel writes through the
 // test host (structs in memory for the SSE builds, a ymm shim for AVX).
-#include <benchmark/benchmark.h>
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -15,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/tables.h"
-#include "tests/host/host.h"
+#include "bench/bench.h"
 #include "tests/model/model_store.h"
 
 namespace {
@@ -63,10 +61,7 @@ using Write4 = void (*)(const u8::ImageRecord*, __m128, __m128, __m128, __m128, 
 enum class Kind { Write1, Convert, Write4T, Write4P, Write8T, RowT, RowP, Row8, RowTUnaligned };
 
 void bench_entry(benchmark::State& state, Build b, Kind k) {
-  if (!host::cpu_supports(b)) {
-    state.SkipWithError("this processor cannot run the build");
-    return;
-  }
+  if (!bench::runnable(state, b)) return;
   Fixture& f = fixture();
   const u8::ImageRecord* r = &f.record;
   for (auto _ : state) {
@@ -118,9 +113,7 @@ void bench_entry(benchmark::State& state, Build b, Kind k) {
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * (k == Kind::RowTUnaligned || k == Kind::RowT || k == Kind::Row8
-                                                    ? kPixels - 8
-                                                    : kPixels));
+  bench::count_pixels(state, k == Kind::RowTUnaligned || k == Kind::RowT || k == Kind::Row8 ? kPixels - 8 : kPixels);
 }
 
 // The baseline: the model's rule, pixel by pixel, into the same row.
@@ -133,31 +126,35 @@ void bench_model(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  bench::count_pixels(state, kPixels);
 }
 
-struct Registration {
-  Registration() {
-    benchmark::RegisterBenchmark("write/model_scalar", bench_model);
-    const struct {
-      const char* name;
-      Kind kind;
-    } kinds[] = {
-        {"write_2d_fi", Kind::Write1},
-        {"convert_pixel", Kind::Convert},
-        {"write4_2d_fi_transposed", Kind::Write4T},
-        {"write4_2d_fi_plain", Kind::Write4P},
-        {"write8_2d_fi_transposed", Kind::Write8T},
-        {"write_array_2d_fi_transposed", Kind::RowT},
-        {"write_array_2d_fi_transposed_unaligned_start", Kind::RowTUnaligned},
-        {"write_array_2d_fi_plain", Kind::RowP},
-        {"write8_array_2d_fi_transposed", Kind::Row8},
-    };
-    for (const auto& k : kinds)
-      for (Build b : host::kBuilds)
-        benchmark::RegisterBenchmark((std::string("write/") + k.name + "/" + host::build_name(b)).c_str(),
-                                     bench_entry, b, k.kind);
-  }
-} registration;
+// Names: write/<entry>/<build>, and write/model_scalar: the store rule that
+// every entry's line shows its speed-up over.
+const bool kRegistered = [] {
+  const std::string model = bench::add("write/model_scalar", bench_model);
+  const struct {
+    const char* name;
+    Kind kind;
+  } kinds[] = {
+      {"write_2d_fi", Kind::Write1},
+      {"convert_pixel", Kind::Convert},
+      {"write4_2d_fi_transposed", Kind::Write4T},
+      {"write4_2d_fi_plain", Kind::Write4P},
+      {"write8_2d_fi_transposed", Kind::Write8T},
+      {"write_array_2d_fi_transposed", Kind::RowT},
+      {"write_array_2d_fi_transposed_unaligned_start", Kind::RowTUnaligned},
+      {"write_array_2d_fi_plain", Kind::RowP},
+      {"write8_array_2d_fi_transposed", Kind::Row8},
+  };
+  for (const auto& k : kinds)
+    for (Build b : host::kBuilds) {
+      const Kind kind = k.kind;
+      bench::versus_model(bench::add(std::string("write/") + k.name + "/" + host::build_name(b),
+                                     [b, kind](benchmark::State& st) { bench_entry(st, b, kind); }),
+                          model);
+    }
+  return true;
+}();
 
 }  // namespace

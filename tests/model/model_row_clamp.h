@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/model/model_quad_nearest.h"
+#include "tests/model/model_rows.h"  // row_groups
 #include "tests/model/scalar.h"
 
 namespace model {
@@ -37,7 +38,7 @@ struct RowCall {
   float x0, y0, dx, dy;
 };
 
-struct RowGroup {
+struct ClampGroup {
   GroupKind kind = GroupKind::Zero;
   // The coordinates a four-pixel read is given (edge groups: the group's x
   // and y0 in every lane; general groups: dx * k + x0, dy * k + y0 unscaled).
@@ -49,10 +50,10 @@ struct RowGroup {
 
 struct RowRun {
   RowPath path = RowPath::General;
-  std::vector<RowGroup> groups;
+  std::vector<ClampGroup> groups;
   std::string kinds() const {
     std::string s;
-    for (const RowGroup& g : groups) s += static_cast<char>(g.kind);
+    for (const ClampGroup& g : groups) s += static_cast<char>(g.kind);
     return s;
   }
 };
@@ -79,8 +80,6 @@ inline bool fraction_test(uint64_t count, float x0, FloorForm form) {
   const float frac = x0 - fraction_floor(x0, form);
   return !(frac >= thr);
 }
-
-inline uint64_t row_groups(uint64_t count) { return (count + 3) >> 2; }
 
 // Every n + i, i < 4G, within +-2^24.
 inline bool exact_indices(int32_t n, uint64_t groups) {
@@ -114,16 +113,16 @@ inline void position(const float k[4], float d, float s0, float out[4]) {
   }
 }
 
-inline RowGroup zero_group() {
-  RowGroup g;
+inline ClampGroup zero_group() {
+  ClampGroup g;
   g.kind = GroupKind::Zero;
   for (Read& p : g.quad.pixel) p.border = true;
   g.quad.fetch = Fetch::BorderGather;
   return g;
 }
 
-inline RowGroup quad_group(GroupKind kind, int sampler, const float x[4], const float y[4], const float size[4]) {
-  RowGroup g;
+inline ClampGroup quad_group(GroupKind kind, int sampler, const float x[4], const float y[4], const float size[4]) {
+  ClampGroup g;
   g.kind = kind;
   for (int j = 0; j < 4; ++j) {
     g.x[j] = x[j];
@@ -133,8 +132,8 @@ inline RowGroup quad_group(GroupKind kind, int sampler, const float x[4], const 
   return g;
 }
 
-inline RowGroup interior_group(int32_t column, int32_t row) {
-  RowGroup g;
+inline ClampGroup interior_group(int32_t column, int32_t row) {
+  ClampGroup g;
   g.kind = GroupKind::Interior;
   g.column = column;
   g.row = row;
@@ -161,7 +160,7 @@ inline RowRun row_clamp(const RowCall& c, const float size[4], FloorForm form, b
   const float Sx = size[0];
   float k[4];
   first_k(c.n, k);
-  auto push = [&](const RowGroup& g) { run.groups.push_back(g); };
+  auto push = [&](const ClampGroup& g) { run.groups.push_back(g); };
 
   if (run.path == RowPath::WholeRowBorder) {
     for (uint64_t g = 0; g < G; ++g) push(zero_group());
