@@ -1,23 +1,14 @@
 #!/usr/bin/env bash
 # Benchmark smoke run: every benchmark once, briefly. Fails when the
 # executable crashes or aborts, when a benchmark reports an error (a skip
-# because this processor cannot run a build excepted), or when two
-# translation units of the executable define one name differently (the
-# kind of clash that once corrupted the row benchmarks' vectors); checks no
-# timing. Usage: scripts/bench_smoke.sh [build directory, default build];
-# the directory must be configured with the benchmarks (U8_BENCH=ON).
+# because this processor cannot run a build excepted); checks no timing.
+# scripts/test.sh runs scripts/odr_check.sh before it, which keeps two
+# definitions of one name out of the benchmarks.
+# Usage: scripts/bench_smoke.sh [build directory, default build]; the
+# directory must be configured with the benchmarks (U8_BENCH=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-
-# One definition per name across the executable's C++ sources (the
-# benchmarks and the test host): GCC's link-time type merging sees every
-# translation unit at once.
-odr=$(mktemp -d)
-trap 'rm -rf "$odr"' EXIT
-printf '%s\n' bench/*.cpp tests/host/*.cpp | ODR="$odr" xargs -P "$(nproc)" -I{} sh -c \
-  'g++ -std=c++17 -O0 -flto -DU8_LIBRARY_PATH=\"\" -I. -Itests -c "$1" -o "$ODR/$(echo "$1" | tr / _).o"' sh {}
-g++ -flto -O0 -Werror=odr -r -nostdlib "$odr"/*.o -o "$odr/all.o"
 
 cmake --build "$build" --target u8_bench
 log="$build/bench_smoke.log"

@@ -7,6 +7,8 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# No name defined twice across the tests, the fuzz driver and the benchmarks.
+bash scripts/odr_check.sh
 # Every benchmark once, briefly: no crash, no error (timing is not checked).
 bash scripts/bench_smoke.sh "$build"
 

@@ -28,6 +28,9 @@
 #include "tests/model/scalar.h"
 
 namespace model {
+// The SSE3/SSE41 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_sse {
 
 enum class RowBuild { SSE3, SSE41 };
 
@@ -336,4 +339,5 @@ inline LinearRowRun model_linear_row(const LinearRowContext& c, int sampler, int
   return run;
 }
 
+}  // namespace linear_sse
 }  // namespace model

@@ -20,6 +20,9 @@
 #include "tests/model/scalar.h"
 
 namespace model {
+// The AVX10 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_avx {
 
 enum class LinearAvxPath { WholeBorder, General, FixedRow, Horizontal, Diagonal, ZeroStep };
 inline const char* row_path_name(LinearAvxPath p) {
@@ -222,4 +225,5 @@ inline LinearRowResult linear_row(const u8::ImageRecord& r, int sampler, int32_t
   return res;
 }
 
+}  // namespace linear_avx
 }  // namespace model

@@ -23,6 +23,9 @@
 #include "tests/model/scalar.h"
 
 namespace model {
+// The AVX10 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_avx {
 
 // The run as the diagonal path sees it, from the frame's run values.
 struct DiagonalValues {
@@ -153,4 +156,5 @@ inline void diagonal_group_values(const u8::ImageRecord& r, const DiagonalValues
   }
 }
 
+}  // namespace linear_avx
 }  // namespace model

@@ -14,6 +14,9 @@
 #include "tests/model/model_row_linear_avx_horizontal.h"
 
 namespace model {
+// The AVX10 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_avx {
 
 // Every pixel of the run in pixel order (pixel p's channel c at 4p + c),
 // 4G pixels; none if the horizontal model refuses a run that the frame
@@ -40,4 +43,5 @@ inline std::vector<float> avx_linear_row_family(const u8::ImageRecord& r, int sa
   return m.px;
 }
 
+}  // namespace linear_avx
 }  // namespace model

@@ -25,6 +25,9 @@
 #include "tests/model/scalar.h"
 
 namespace model {
+// The AVX10 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_avx {
 
 struct HorizontalRun {
   int32_t n = 0;
@@ -199,4 +202,5 @@ inline HorizontalResult horizontal_row(const u8::ImageRecord& r, int sampler, bo
   return out;
 }
 
+}  // namespace linear_avx
 }  // namespace model

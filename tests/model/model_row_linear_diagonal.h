@@ -36,6 +36,9 @@
 #include "tests/model/scalar.h"
 
 namespace model {
+// The SSE3/SSE41 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_sse {
 
 // The cut: steps 1 to 6 of the sign case, each test as the group tests
 // above write it.
@@ -152,4 +155,5 @@ inline void model_diagonal(const LinearRowContext& c, const LinearRowRun& run, L
   }
 }
 
+}  // namespace linear_sse
 }  // namespace model

@@ -11,6 +11,9 @@
 #include "tests/model/model_row_linear_diagonal.h"
 
 namespace model {
+// The SSE3/SSE41 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_sse {
 
 // The horizontal run model keeps [4 * pixel + channel] per group; the row
 // read's output takes the layout's arrangement.
@@ -29,4 +32,5 @@ inline void model_horizontal(const LinearRowContext& c, const LinearRowRun& run,
 
 inline LinearRowPaths linear_row_family_paths() { return {model_horizontal, model_diagonal}; }
 
+}  // namespace linear_sse
 }  // namespace model

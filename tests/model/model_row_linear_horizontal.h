@@ -24,6 +24,9 @@
 #include "tests/model/scalar.h"
 
 namespace model {
+// The SSE3/SSE41 design's model: its types are its own, even where the other
+// design's model uses the same names, so one program can hold both.
+inline namespace linear_sse {
 
 struct HorizontalSegment {
   uint64_t gs, G;     // first group (interior), number of groups of the run
@@ -250,4 +253,5 @@ inline HorizontalRun horizontal_run(const u8::ImageRecord& rec, int sampler, int
   return res;
 }
 
+}  // namespace linear_sse
 }  // namespace model
