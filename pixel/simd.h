@@ -450,8 +450,12 @@ U8_INLINE Quad opaque_zero_quad() {
 // moved down one lane, lane 0 of next entering lane 3.
 U8_INLINE Quad shift_in_high(const Quad& v, const Quad& next) {
   auto one = [](F4 a, F4 b) {
+#if U8_ISA_SSE41
+    return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(b), _mm_castps_si128(a), 4));  // a1 a2 a3 b0
+#else
     const F4 t = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
     return _mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));        // a1 a2 a3 b0
+#endif
   };
   return {{one(v.v[0], next.v[0]), one(v.v[1], next.v[1]), one(v.v[2], next.v[2]), one(v.v[3], next.v[3])}};
 }
@@ -493,19 +497,10 @@ U8_INLINE Quad add_first(const Quad& a, const Quad& b) {
 
 // v as it is at this point, in a register: the compiler may not fold the
 // load that gave it into two later instructions as a memory operand, so its
-// bytes are loaded once (the row reads' loops load each texel vector and
-// each stored top value exactly once).
+// bytes are loaded once (the plain sliding window loads each span once).
 U8_INLINE I4 pinned(I4 v) {
   __asm__("" : "+x"(v));
   return v;
-}
-U8_INLINE Quad pinned(Quad q) {
-#if U8_ISA_AVX
-  __asm__("" : "+x"(q.lo), "+x"(q.hi));
-#else
-  __asm__("" : "+x"(q.v[0]), "+x"(q.v[1]), "+x"(q.v[2]), "+x"(q.v[3]));
-#endif
-  return q;
 }
 
 // Keeps the computation of v although nothing uses it: a load that callers

@@ -31,11 +31,12 @@ struct TopRow {
   RowOutput<L> out;
   U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, v); }
 };
+// wy is held as one vector, so that a loop keeps one register for it.
 template <Layout L>
 struct BottomRow {
   RowOutput<L> out;
-  Quad wy;
-  U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, lerp(pinned(out.load(g)), v, wy)); }
+  F4 wy;
+  U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, lerp(out.load(g), v, splat_quad(wy))); }
 };
 
 // The rows of the interior: the top row, and the bottom row when y is off

@@ -319,9 +319,12 @@ U8_INLINE uint64_t window_pass(const ImageRecord* r, const RowBlend<L>& rb, cons
 // one body per layout, mode and pass holds all the loops, and the run calls
 // each at most once.
 template <Layout L, int A, class Sink>
-__attribute__((noinline)) uint64_t row_pass(const ImageRecord* r, const RowBlend<L>& rb, RowKind kind,
+__attribute__((noinline)) uint64_t row_pass(const ImageRecord* r, const RowBlend<L>& blend, RowKind kind,
                                             const HorizontalColumns& cols, int32_t dx, uint64_t g, uint64_t groups,
-                                            int32_t c, int32_t row, const Sink& sink) {
+                                            int32_t c, int32_t row, const Sink& to) {
+  // Copies the stores cannot reach, so that the loops keep them in registers.
+  const RowBlend<L> rb = blend;
+  const Sink sink = to;
   const uint8_t* p = texel_address(r, c, row);
   switch (kind) {
     case RowKind::Window: return window_pass<L, A>(r, rb, cols, g, groups, c, row, p, sink);
@@ -375,7 +378,7 @@ U8_INLINE uint64_t interior(const ImageRecord* r, const HorizontalValues& run, c
   if (!rows.two_rows) return end;
   const Quad wy = splat_quad(run.wy);
   if (A == kClampEdge || rows.inside(rows.bottom))
-    return row_pass<L, A>(r, rb, kind, cols, run.int_dx, g, groups, c, rows.bottom, BottomRow<L>{out, wy});
+    return row_pass<L, A>(r, rb, kind, cols, run.int_dx, g, groups, c, rows.bottom, BottomRow<L>{out, run.wy});
   return toward_border_pass(out, cols, g, groups, c, wy);
 }
 

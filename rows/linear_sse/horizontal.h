@@ -335,10 +335,10 @@ U8_INLINE SegmentEnd interior(const ImageRecord* rec, const RowOutput<L>& out, u
                              ? row_pass<L, ClampEdge>(pv, gs, cs, texel_address(rec, cs, rows.top), TopRow<L>{out})
                              : zero_pass(pv, out, gs, cs);
   if (!rows.two_rows) return end;
-  const BottomRow<L> bottom_row{out, splat_quad(wy)};
+  const BottomRow<L> bottom_row{out, wy};
   if (ClampEdge || rows.inside(rows.bottom))
     return row_pass<L, ClampEdge>(pv, gs, cs, texel_address(rec, cs, rows.bottom), bottom_row);
-  return toward_border_pass(pv, out, gs, cs, bottom_row.wy);
+  return toward_border_pass(pv, out, gs, cs, splat_quad(wy));
 }
 
 // A horizontal run end to end: the groups of the run cut, in output order,
