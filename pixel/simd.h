@@ -464,6 +464,19 @@ U8_INLINE Quad opaque_zero_quad() {
   __asm__("" : "+x"(z));
   return {{z, z, z, z}};
 }
+// Per channel plane (planar values of four pixels): lanes 1 to 3 of v
+// moved down one lane, lane 0 of next entering lane 3.
+U8_INLINE Quad shift_in_high(const Quad& v, const Quad& next) {
+  auto one = [](F4 a, F4 b) {
+#if U8_ISA_SSE41
+    return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(b), _mm_castps_si128(a), 4));  // a1 a2 a3 b0
+#else
+    const F4 t = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 3, 3));  // a3 a3 b0 b0
+    return _mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));        // a1 a2 a3 b0
+#endif
+  };
+  return {{one(v.v[0], next.v[0]), one(v.v[1], next.v[1]), one(v.v[2], next.v[2]), one(v.v[3], next.v[3])}};
+}
 #endif
 // v in every quarter.
 U8_INLINE Quad splat_quad(F4 v) { return quad_of(v, v, v, v); }
@@ -498,6 +511,14 @@ U8_INLINE Quad add_first(const Quad& a, const Quad& b) {
   return {{add_first(a.v[0], b.v[0]), add_first(a.v[1], b.v[1]), add_first(a.v[2], b.v[2]),
            add_first(a.v[3], b.v[3])}};
 #endif
+}
+
+// v as it is at this point, in a register: the compiler may not fold the
+// load that gave it into two later instructions as a memory operand, so its
+// bytes are loaded once (the plain sliding window loads each span once).
+U8_INLINE I4 pinned(I4 v) {
+  __asm__("" : "+x"(v));
+  return v;
 }
 
 // Keeps the computation of v although nothing uses it: a load that callers

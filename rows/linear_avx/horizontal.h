@@ -41,9 +41,8 @@
 // address mode (0 under clamp, the edge texel under clamp_edge).
 #pragma once
 
-#include "pixel/linear.h"
 #include "pixel/quad.h"
-#include "rows/row_read.h"
+#include "rows/horizontal_rows.h"
 
 #if !U8_ISA_AVX
 #error "rows/linear_avx is the row-read design of the AVX build; the SSE builds have rows/linear_sse"
@@ -100,18 +99,6 @@ struct HorizontalColumns {
 };
 
 // ---- row values of one group -----------------------------------------------------
-// The interior loop of a run, by |dx| and by whether x lies on a texel
-// centre (one texel a pixel) or between two: one 16-byte load a group or the
-// sliding window (|dx| = 1), every second texel or the 32-byte pair read
-// (|dx| = 2), one 4-byte load or one 8-byte texel pair a pixel (|dx| > 2).
-enum class RowKind { Single1, Single2, SingleN, Window, Pair2, PairN };
-
-U8_INLINE RowKind row_kind(int32_t dx, bool x_centre) {
-  const bool one = dx == 1 || dx == -1, two = dx == 2 || dx == -2;
-  if (x_centre) return one ? RowKind::Single1 : two ? RowKind::Single2 : RowKind::SingleN;
-  return one ? RowKind::Window : two ? RowKind::Pair2 : RowKind::PairN;
-}
-
 template <Layout L>
 struct RowBlend {
   QuadDecoder<L> d;  // bytes to values with the built-in 1/255
@@ -163,21 +150,7 @@ U8_INLINE Quad row_value(const RowBlend<L>& rb, const uint8_t* p, int64_t pixel)
   }
 }
 
-// ---- the two passes ------------------------------------------------------------
-// What a pass does with the row value v of group g: the first pass stores
-// it; the second reads the stored top value o back and stores o + (v - o) wy.
-template <Layout L>
-struct TopRow {
-  RowOutput<L> out;
-  U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, v); }
-};
-template <Layout L>
-struct BottomRow {
-  RowOutput<L> out;
-  Quad wy;
-  U8_INLINE void put(uint64_t g, const Quad& v) const { out.store(g, lerp(out.load(g), v, wy)); }
-};
-
+// ---- the passes ------------------------------------------------------------------
 // One pass over a row inside the image, from group g at column c (texel
 // at p): the kinds other than the sliding window, while the group fits.
 // Returns the first group not covered.
@@ -346,9 +319,12 @@ U8_INLINE uint64_t window_pass(const ImageRecord* r, const RowBlend<L>& rb, cons
 // one body per layout, mode and pass holds all the loops, and the run calls
 // each at most once.
 template <Layout L, int A, class Sink>
-__attribute__((noinline)) uint64_t row_pass(const ImageRecord* r, const RowBlend<L>& rb, RowKind kind,
+__attribute__((noinline)) uint64_t row_pass(const ImageRecord* r, const RowBlend<L>& blend, RowKind kind,
                                             const HorizontalColumns& cols, int32_t dx, uint64_t g, uint64_t groups,
-                                            int32_t c, int32_t row, const Sink& sink) {
+                                            int32_t c, int32_t row, const Sink& to) {
+  // Copies the stores cannot reach, so that the loops keep them in registers.
+  const RowBlend<L> rb = blend;
+  const Sink sink = to;
   const uint8_t* p = texel_address(r, c, row);
   switch (kind) {
     case RowKind::Window: return window_pass<L, A>(r, rb, cols, g, groups, c, row, p, sink);
@@ -384,31 +360,6 @@ U8_INLINE uint64_t toward_border_pass(const RowOutput<L>& out, const HorizontalC
   return g;
 }
 
-// The rows of the interior: the top row, and the bottom row when y is off
-// a texel centre. clamp_edge keeps to the image: a run above row 0, or at
-// the last row or below, samples that row alone. Under clamp a row outside
-// the image is not read: the passes over it take the border colour.
-struct RowPair {
-  int32_t top, bottom;
-  bool two_rows;
-  int32_t max_y;  // maxIndex.y
-  U8_INLINE bool inside(int32_t row) const { return row >= 0 && row <= max_y; }
-};
-template <bool ClampEdge>
-U8_INLINE RowPair row_pair(int32_t top, int32_t bottom, bool y_centre, int32_t max_y) {
-  RowPair rows{top, bottom, !y_centre, max_y};
-  if constexpr (ClampEdge) {
-    if (rows.top < 0) {
-      rows.top = 0;
-      rows.two_rows = false;
-    } else if (rows.top >= max_y) {
-      rows.top = max_y;
-      rows.two_rows = false;
-    }
-  }
-  return rows;
-}
-
 // The interior from group g at column c (a group that fits): the first pass
 // stores the top row's values, the second blends the bottom row into them.
 // Returns the first group that neither pass took.
@@ -427,7 +378,7 @@ U8_INLINE uint64_t interior(const ImageRecord* r, const HorizontalValues& run, c
   if (!rows.two_rows) return end;
   const Quad wy = splat_quad(run.wy);
   if (A == kClampEdge || rows.inside(rows.bottom))
-    return row_pass<L, A>(r, rb, kind, cols, run.int_dx, g, groups, c, rows.bottom, BottomRow<L>{out, wy});
+    return row_pass<L, A>(r, rb, kind, cols, run.int_dx, g, groups, c, rows.bottom, BottomRow<L>{out, run.wy});
   return toward_border_pass(out, cols, g, groups, c, wy);
 }
 

@@ -24,7 +24,7 @@
 // narrower than 2^29 texels keep every column and byte step in range.
 #pragma once
 
-#include "pixel/linear.h"
+#include "rows/horizontal_rows.h"
 #include "rows/linear_sse/fallbacks.h"
 
 namespace u8 {
@@ -38,35 +38,13 @@ struct SegmentEnd {
   int32_t c;
 };
 
-
-// One pass of the interior loops over groups g_s, g_s + 1, ... of a run.
-// `row` is the texel at column c_s on the row of the pass. Bottom passes
-// blend into what the top pass stored.
-template <Layout L, bool EdgeSubstitute>
-struct HorizontalPass {
+// ---- what every pass of a segment shares --------------------------------------
+struct PassValues {
   const ImageRecord* rec;
-  RowOutput<L> out;
   uint64_t groups;
   int32_t W, dx;
   bool x_centre;
   F4 wx;
-  bool bottom;
-  F4 wy;
-
-  U8_INLINE void emit(uint64_t g, const Quad& v) const {
-    if (bottom) out.store(g, lerp(out.load(g), v, splat_quad(wy)));
-    else out.store(g, v);
-  }
-
-  // v = (R - L) * wx + L on converted texels.
-  U8_INLINE Quad blend_converted(const Quad& l, const Quad& r) const {
-    return add(mul(sub(r, l), splat_quad(wx)), l);
-  }
-  // v = ((R - L) * wx + L) * inv255 on byte values, inv255 from the block.
-  U8_INLINE Quad blend_bytes(const QuadDecoder<L>& dec, I4 lw, I4 rw) const {
-    const Quad l = dec.byte_values(lw), r = dec.byte_values(rw);
-    return mul(add(mul(sub(r, l), splat_quad(wx)), l), read_const(rec, rc::inv255));
-  }
 
   // Group g + 1 (first column c_next) is interior on the far side.
   U8_INLINE bool continues(uint64_t g, int32_t c_next) const {
@@ -75,241 +53,292 @@ struct HorizontalPass {
     const int32_t c3 = wrap_add(c_next, wrap_mul(3, dx));
     return dx > 0 ? wrap_add(c3, e) < W : c3 >= 0;
   }
-
-  // The loops that carry nothing from group to group: pair reads,
-  // texel-pair and single-texel loops, and every centre form.
-  template <class Group>
-  U8_INLINE SegmentEnd walk(uint64_t g, int32_t c, const uint8_t* a, Group group) const {
-    const int32_t group_bytes = wrap_mul(16, dx), group_cols = wrap_mul(4, dx);
-    for (;;) {
-      emit(g, group(a));
-      const int32_t c_next = wrap_add(c, group_cols);
-      if (!continues(g, c_next)) return {g + 1, c_next};
-      ++g;
-      c = c_next;
-      a = byte_offset(a, group_bytes);
-    }
+  // v = (R - L) * wx + L on converted texels.
+  U8_INLINE Quad blend_converted(const Quad& l, const Quad& r) const {
+    return add(mul(sub(r, l), splat_quad(wx)), l);
   }
-
-  U8_INLINE SegmentEnd run(uint64_t gs, int32_t cs, const uint8_t* a) const {
-    const QuadDecoder<L> dec(rec);
-    if (dx == 2 || dx == -2) {
-      if (dx == 2) {
-        if (!x_centre)
-          return walk(gs, cs, a, [&](const uint8_t* p) {
-            const I4 lo = load_span(p), hi = load_span_halves(p + 16);
-            return blend_bytes(dec, even_words(lo, hi), odd_words(lo, hi));
-          });
-        return walk(gs, cs, a, [&](const uint8_t* p) {
-          const I4 lo = load_span(p), hi = load_pairs(p + 12, p + 20);
-          return dec.decode(pick_words<0, 2, 1, 3>(lo, hi));  // c, c+2 | c+4, c+6
-        });
-      }
-      if (!x_centre)
-        return walk(gs, cs, a, [&](const uint8_t* p) {
-          const I4 hi = load_span(p - 8), lo = load_span_halves(p - 24);
-          // lo: c-6 .. c-3, hi: c-2 .. c+1; pixel p takes c-2p and c-2p+1.
-          return blend_bytes(dec, pick_words<2, 0, 2, 0>(hi, lo), pick_words<3, 1, 3, 1>(hi, lo));
-        });
-      return walk(gs, cs, a, [&](const uint8_t* p) {
-        const I4 hi = load_span(p - 12), lo = load_span_halves(p - 24);
-        // hi: c-3 .. c, lo: c-6 .. c-3; pixel p takes c-2p.
-        return dec.decode(pick_words<3, 1, 2, 0>(hi, lo));
-      });
-    }
-    if (dx == 1 || dx == -1) {
-      if (x_centre) {
-        if (dx == 1) return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(load_span(p)); });
-        return walk(gs, cs, a, [&](const uint8_t* p) { return dec.decode(reverse_words(load_span(p - 12))); });
-      }
-      if constexpr (L == Layout::Pixel) return sliding_plain(dec, gs, cs, a);
-      else return dx == 1 ? sliding_planar_forward(dec, gs, cs, a) : sliding_planar_backward(dec, gs, cs, a);
-    }
-    const int32_t step = wrap_mul(4, dx);
-    const int32_t s1 = step, s2 = wrap_mul(2, step), s3 = wrap_mul(3, step);
-    if (!x_centre)
-      return walk(gs, cs, a, [&](const uint8_t* p) {
-        // L0 R0 L1 R1 | L2 R2 L3 R3
-        const I4 lo = load_pairs(p, byte_offset(p, s1)), hi = load_pairs(byte_offset(p, s2), byte_offset(p, s3));
-        return blend_bytes(dec, even_words(lo, hi), odd_words(lo, hi));
-      });
-    return walk(gs, cs, a, [&](const uint8_t* p) {
-      return dec.decode(join_words(load_word(p), load_word(byte_offset(p, s1)), load_word(byte_offset(p, s2)),
-                                   load_word(byte_offset(p, s3))));
-    });
-  }
-
-  // Plain sliding window: one texel carried from group to group (forward:
-  // pixel 0's left texel, backward: its right texel), converted once, the
-  // first one of the pass with the host's inv255.
-  U8_INLINE SegmentEnd sliding_plain(const QuadDecoder<L>& dec, uint64_t g, int32_t c, const uint8_t* a) const {
-    const bool fwd = dx > 0;
-    const uint8_t* first = fwd ? a : a + 4;
-    I4 carried = load_word(first);
-    const F4 first_value = texel_to_float(load_texel(first), read_const(rec, rc::inv255));
-    bool first_group = true;
-    for (;;) {
-      I4 lw, rw;
-      if (fwd) {
-        rw = load_span(a + 4);  // c+1 .. c+4
-        lw = shift_in_low(rw, carried);
-        carried = top_word(rw);
-      } else {
-        lw = reverse_words(load_span_halves(a - 12));  // c, c-1, c-2, c-3
-        rw = shift_in_low(lw, carried);              // c+1, c, c-1, c-2
-        carried = top_word(lw);
-      }
-      Quad l = dec.decode(lw), r = dec.decode(rw);
-      if (first_group) {
-        if (fwd) l = quad_of(first_value, quarter<1>(l), quarter<2>(l), quarter<3>(l));
-        else r = quad_of(first_value, quarter<1>(r), quarter<2>(r), quarter<3>(r));
-        first_group = false;
-      }
-      emit(g, blend_converted(l, r));
-      const int32_t c_next = wrap_add(c, fwd ? 4 : -4);
-      if (!continues(g, c_next)) return {g + 1, c_next};
-      ++g;
-      c = c_next;
-      a += fwd ? 16 : -16;
-    }
-  }
-
-  // The texel that stands in for column W (forward) or -1 (backward) in
-  // the overhang group: the border colour, or the edge column's own texel.
-  U8_INLINE I4 substitute(I4 edge_texel) const {
-    if constexpr (EdgeSubstitute) return edge_texel;
-    else return zero_i();
-  }
-
-  // Transposed sliding window, forward: the left texels c .. c+3 of the
-  // group about to be computed are carried, and the texels read ahead for
-  // the next group also complete this one's right texels. It may finish an
-  // overhang group (c_g + 4 = W) with the substitute for column W.
-  U8_INLINE SegmentEnd sliding_planar_forward(const QuadDecoder<L>& dec, uint64_t h, int32_t c,
-                                              const uint8_t* a) const {
-    I4 lw = load_span(a);
-    Quad l = dec.decode(lw);
-    auto group = [&](uint64_t g, I4 left_words, const Quad& left, I4 next_word) {
-      emit(g, blend_converted(left, dec.decode(shift_in_high(left_words, next_word))));
-    };
-    while (h + 2 < groups && wrap_add(c, 12) <= W) {
-      const I4 n1 = load_span(a + 16);
-      const Quad l1 = dec.decode(n1);
-      group(h, lw, l, n1);
-      const I4 n2 = load_span_halves(a + 32);
-      group(h + 1, n1, l1, n2);
-      lw = n2;
-      l = dec.decode(n2);
-      h += 2;
-      c = wrap_add(c, 8);
-      a += 32;
-    }
-    if (h + 1 < groups && wrap_add(c, 8) <= W) {
-      const I4 n1 = load_span(a + 16);
-      group(h, lw, l, n1);
-      const I4 last = wrap_add(c, 8) < W ? load_word(a + 32) : substitute(top_word(n1));
-      group(h + 1, n1, dec.decode(n1), last);
-      return {h + 2, wrap_add(c, 8)};
-    }
-    const I4 last = wrap_add(c, 4) < W ? load_word(a + 16) : substitute(top_word(lw));
-    group(h, lw, l, last);
-    return {h + 1, wrap_add(c, 4)};
-  }
-
-  // Transposed sliding window, backward: the right texels c+1, c, c-1, c-2
-  // of pixels 0..3 are carried; an overhang group (c_g = 2) is finished with
-  // the substitute for column -1 only where the two-group steps end on it.
-  U8_INLINE SegmentEnd sliding_planar_backward(const QuadDecoder<L>& dec, uint64_t h, int32_t c,
-                                               const uint8_t* a) const {
-    // The texels at p + 4, p, p - 4, p - 8 (two 8-byte loads), in that order.
-    auto right_words = [](const uint8_t* p) { return reverse_words(load_span_halves(p - 8)); };
-    I4 rw = right_words(a);  // c+1, c, c-1, c-2
-    Quad r = dec.decode(rw);
-    auto group = [&](uint64_t g, I4 rwords, const Quad& right, I4 next_word) {
-      emit(g, blend_converted(dec.decode(shift_in_high(rwords, next_word)), right));
-    };
-    while (h + 2 < groups && wrap_add(c, -10) >= 0) {
-      const I4 n1 = right_words(a - 16);  // c-3 .. c-6
-      const Quad r1 = dec.decode(n1);
-      group(h, rw, r, n1);
-      const I4 n2 = right_words(a - 32);  // c-7 .. c-10
-      group(h + 1, n1, r1, n2);
-      rw = n2;
-      r = dec.decode(n2);
-      h += 2;
-      c = wrap_add(c, -8);
-      a -= 32;
-    }
-    if (h + 1 < groups && wrap_add(c, -7) >= 0) {
-      const I4 n1 = right_words(a - 16);
-      group(h, rw, r, n1);
-      group(h + 1, n1, dec.decode(n1), load_word(a - 28));
-      return {h + 2, wrap_add(c, -8)};
-    }
-    const I4 last = wrap_add(c, -3) >= 0 ? load_word(a - 12) : substitute(top_word(rw));
-    group(h, rw, r, last);
-    return {h + 1, wrap_add(c, -4)};
+  // v = ((R - L) * wx + L) * inv255 on byte values, inv255 from the block
+  // for every group.
+  template <Layout L>
+  U8_INLINE Quad blend_bytes(const QuadDecoder<L>& dec, I4 lw, I4 rw) const {
+    const Quad l = dec.byte_values(lw), r = dec.byte_values(rw);
+    return mul(add(mul(sub(r, l), splat_quad(wx)), l), read_const(rec, rc::inv255));
   }
 };
 
-// The rows of an interior segment from g_s (interior, below groups) and the
-// passes over them: a clamp row outside the image is a zero top pass or a
-// bottom pass toward zero; a clamp_edge row is clamped to the image, and a
-// clamped row is read alone. Returns the end of the last pass that ran.
-template <Layout L, bool ClampEdge>
-U8_INLINE SegmentEnd horizontal_interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs, uint64_t groups,
-                                         int32_t dx, bool x_centre, bool y_centre, int32_t top, int32_t bottom, F4 wx,
-                                         F4 wy) {
-  const int32_t W = wrap_add(rec->maxIndex[0], 1);
-  const int32_t max_y = rec->maxIndex[1];
-  HorizontalPass<L, ClampEdge> pass{rec, out, groups, W, dx, x_centre, wx, false, wy};
-  auto row_at = [&](int32_t row) { return texel_address(rec, cs, row); };
-  bool two_rows = !y_centre;
-  if constexpr (ClampEdge) {
-    if (top < 0) {
-      top = 0;
-      two_rows = false;
-    } else if (top >= max_y) {
-      top = max_y;
-      two_rows = false;
+// ---- row values of the groups that carry nothing ---------------------------
+// The row value of the group whose pixel 0 has its left texel at p, for the
+// kinds other than the sliding window. Neg: dx < 0.
+template <RowKind K, bool Neg, Layout L>
+U8_INLINE Quad row_value(const PassValues& pv, const QuadDecoder<L>& dec, const uint8_t* p) {
+  if constexpr (K == RowKind::Single1) {
+    return dec.decode(Neg ? reverse_words(load_span(p - 12)) : load_span(p));
+  } else if constexpr (K == RowKind::Single2) {
+    if constexpr (Neg) {
+      // hi: c-3 .. c, lo: c-6 .. c-3; pixel p takes c-2p.
+      const I4 hi = load_span(p - 12), lo = load_span_halves(p - 24);
+      return dec.decode(pick_words<3, 1, 2, 0>(hi, lo));
+    } else {
+      const I4 lo = load_span(p), hi = load_pairs(p + 12, p + 20);
+      return dec.decode(pick_words<0, 2, 1, 3>(lo, hi));  // c, c+2 | c+4, c+6
     }
-  }
-  const auto inside = [&](int32_t row) { return row >= 0 && row <= max_y; };
-  SegmentEnd end;
-  if (ClampEdge || inside(top)) {
-    end = pass.run(gs, cs, row_at(top));
+  } else if constexpr (K == RowKind::SingleN) {
+    const int32_t s1 = wrap_mul(4, pv.dx), s2 = wrap_mul(2, s1), s3 = wrap_mul(3, s1);
+    return dec.decode(join_words(load_word(p), load_word(byte_offset(p, s1)), load_word(byte_offset(p, s2)),
+                                 load_word(byte_offset(p, s3))));
+  } else if constexpr (K == RowKind::Pair2) {
+    if constexpr (Neg) {
+      // lo: c-6 .. c-3, hi: c-2 .. c+1; pixel p takes c-2p and c-2p+1.
+      const I4 hi = load_span(p - 8), lo = load_span_halves(p - 24);
+      return pv.blend_bytes(dec, pick_words<2, 0, 2, 0>(hi, lo), pick_words<3, 1, 3, 1>(hi, lo));
+    } else {
+      const I4 lo = load_span(p), hi = load_span_halves(p + 16);
+      return pv.blend_bytes(dec, even_words(lo, hi), odd_words(lo, hi));
+    }
   } else {
-    // Zero top pass: one group further than the interior test, so that it
-    // covers every group a bottom pass can take, an overhang group included.
-    const int32_t e = x_centre ? 0 : 1, span = wrap_mul(3, dx), step = wrap_mul(4, dx);
-    const Quad z = opaque_zero_quad();
-    uint64_t g = gs;
-    int32_t c = cs;
-    for (;;) {
-      out.store(g, z);
-      ++g;
-      c = wrap_add(c, step);
-      if (g >= groups) break;
-      if (dx > 0 ? wrap_add(wrap_add(c, span), e) > W : wrap_add(c, span) < -2) break;
-    }
-    end = {g, c};
+    static_assert(K == RowKind::PairN, "the sliding window has passes of its own");
+    // L0 R0 L1 R1 | L2 R2 L3 R3
+    const int32_t s1 = wrap_mul(4, pv.dx), s2 = wrap_mul(2, s1), s3 = wrap_mul(3, s1);
+    const I4 lo = load_pairs(p, byte_offset(p, s1)), hi = load_pairs(byte_offset(p, s2), byte_offset(p, s3));
+    return pv.blend_bytes(dec, even_words(lo, hi), odd_words(lo, hi));
   }
-  if (!two_rows) return end;
-  pass.bottom = true;
-  if (ClampEdge || inside(bottom)) return pass.run(gs, cs, row_at(bottom));
-  // Bottom row outside: toward the border colour, t - wy * t, on the
-  // interior groups only (an overhang group is left to the leaving group).
-  const Quad w = splat_quad(wy);
-  uint64_t g = gs;
-  int32_t c = cs;
+}
+
+// ---- the passes --------------------------------------------------------------
+// One pass of a kind that carries nothing from group to group, from the
+// interior group g at column c (texel at a), while the next group is
+// interior.
+template <RowKind K, bool Neg, Layout L, class Sink>
+U8_INLINE SegmentEnd kind_pass(const PassValues& pv, const QuadDecoder<L>& dec, uint64_t g, int32_t c,
+                               const uint8_t* a, const Sink& sink) {
+  const int32_t group_bytes = wrap_mul(16, pv.dx), group_cols = wrap_mul(4, pv.dx);
+  for (;;) {
+    sink.put(g, row_value<K, Neg>(pv, dec, a));
+    const int32_t c_next = wrap_add(c, group_cols);
+    if (!pv.continues(g, c_next)) return {g + 1, c_next};
+    ++g;
+    c = c_next;
+    a = byte_offset(a, group_bytes);
+  }
+}
+// The same in the run's direction.
+template <RowKind K, Layout L, class Sink>
+U8_INLINE SegmentEnd kind_pass(const PassValues& pv, const QuadDecoder<L>& dec, uint64_t g, int32_t c,
+                               const uint8_t* a, const Sink& sink) {
+  return pv.dx < 0 ? kind_pass<K, true>(pv, dec, g, c, a, sink) : kind_pass<K, false>(pv, dec, g, c, a, sink);
+}
+
+// Plain sliding window: pixel 0's left texel (forward) or right texel
+// (backward) carried from group to group as its value, so that every texel
+// is converted once; the first one of the pass is loaded alone (its word is
+// loaded too, as the window has always done) and converted with the host's
+// inv255.
+template <bool Fwd, class Sink>
+U8_INLINE SegmentEnd window_pass_plain(const PassValues& pv, const QuadDecoder<Layout::Pixel>& dec, uint64_t g,
+                                       int32_t c, const uint8_t* a, const Sink& sink) {
+  const uint8_t* first = Fwd ? a : a + 4;
+  keep(as_f(load_word(first)));
+  F4 carried = texel_to_float(load_texel(first), read_const(pv.rec, rc::inv255));
+  for (;;) {
+    Quad l, r;
+    if constexpr (Fwd) {
+      r = dec.decode(pinned(load_span(a + 4)));  // c+1 .. c+4
+      l = quad_of(carried, quarter<0>(r), quarter<1>(r), quarter<2>(r));
+      carried = quarter<3>(r);
+    } else {
+      l = dec.decode(reverse_words(pinned(load_span_halves(a - 12))));  // c, c-1, c-2, c-3
+      r = quad_of(carried, quarter<0>(l), quarter<1>(l), quarter<2>(l));
+      carried = quarter<3>(l);
+    }
+    sink.put(g, pv.blend_converted(l, r));
+    const int32_t c_next = wrap_add(c, Fwd ? 4 : -4);
+    if (!pv.continues(g, c_next)) return {g + 1, c_next};
+    ++g;
+    c = c_next;
+    a += Fwd ? 16 : -16;
+  }
+}
+
+// The texel words that stand in for column W (forward) or -1 (backward) in
+// the overhang group: the border colour, or the edge column's own texel.
+template <bool EdgeSubstitute>
+U8_INLINE I4 beyond(I4 edge_texel) {
+  if constexpr (EdgeSubstitute) return edge_texel;
+  else return zero_i();
+}
+
+// The transposed sliding windows carry the converted values of one group's
+// left texels (forward) or right texels (backward); the values converted
+// for the next group also give this one's other texels, one lane on (the
+// next group's first entering lane 3). Every texel word is converted once.
+template <class Sink>
+U8_INLINE void window_group_forward(const PassValues& pv, const Sink& sink, uint64_t g, const Quad& left,
+                                    const Quad& next) {
+  sink.put(g, pv.blend_converted(left, shift_in_high(left, next)));
+}
+template <class Sink>
+U8_INLINE void window_group_backward(const PassValues& pv, const Sink& sink, uint64_t g, const Quad& right,
+                                     const Quad& next) {
+  sink.put(g, pv.blend_converted(shift_in_high(right, next), right));
+}
+
+// Transposed sliding window, forward: it may finish an overhang group
+// (c_g + 4 = W) with the substitute for column W.
+template <bool EdgeSubstitute, class Sink>
+U8_INLINE SegmentEnd window_pass_planar_up(const PassValues& pv, const QuadDecoder<Layout::Planar>& dec, uint64_t h,
+                                           int32_t c, const uint8_t* a, const Sink& sink) {
+  const uint64_t groups = pv.groups;
+  const int32_t W = pv.W;
+  I4 lw = load_span(a);
+  Quad l = dec.decode(lw);
+  while (h + 2 < groups && wrap_add(c, 12) <= W) {
+    const I4 n1 = load_span(a + 16);
+    const Quad l1 = dec.decode(n1);
+    window_group_forward(pv, sink, h, l, l1);
+    lw = load_span_halves(a + 32);
+    l = dec.decode(lw);
+    window_group_forward(pv, sink, h + 1, l1, l);
+    h += 2;
+    c = wrap_add(c, 8);
+    a += 32;
+  }
+  if (h + 1 < groups && wrap_add(c, 8) <= W) {
+    const I4 n1 = load_span(a + 16);
+    const Quad l1 = dec.decode(n1);
+    window_group_forward(pv, sink, h, l, l1);
+    const I4 last = wrap_add(c, 8) < W ? load_word(a + 32) : beyond<EdgeSubstitute>(top_word(n1));
+    window_group_forward(pv, sink, h + 1, l1, dec.decode(last));
+    return {h + 2, wrap_add(c, 8)};
+  }
+  const I4 last = wrap_add(c, 4) < W ? load_word(a + 16) : beyond<EdgeSubstitute>(top_word(lw));
+  window_group_forward(pv, sink, h, l, dec.decode(last));
+  return {h + 1, wrap_add(c, 4)};
+}
+
+// Transposed sliding window, backward: the right texels c+1, c, c-1, c-2
+// of pixels 0..3 are carried; an overhang group (c_g = 2) is finished with
+// the substitute for column -1 only where the two-group steps end on it.
+template <bool EdgeSubstitute, class Sink>
+U8_INLINE SegmentEnd window_pass_planar_down(const PassValues& pv, const QuadDecoder<Layout::Planar>& dec,
+                                             uint64_t h, int32_t c, const uint8_t* a, const Sink& sink) {
+  const uint64_t groups = pv.groups;
+  // The texels at p + 4, p, p - 4, p - 8 (two 8-byte loads), in that order.
+  auto right_words = [](const uint8_t* p) { return reverse_words(load_span_halves(p - 8)); };
+  I4 rw = right_words(a);  // c+1, c, c-1, c-2
+  Quad r = dec.decode(rw);
+  while (h + 2 < groups && wrap_add(c, -10) >= 0) {
+    const Quad r1 = dec.decode(right_words(a - 16));  // c-3 .. c-6
+    window_group_backward(pv, sink, h, r, r1);
+    rw = right_words(a - 32);  // c-7 .. c-10
+    r = dec.decode(rw);
+    window_group_backward(pv, sink, h + 1, r1, r);
+    h += 2;
+    c = wrap_add(c, -8);
+    a -= 32;
+  }
+  if (h + 1 < groups && wrap_add(c, -7) >= 0) {
+    const Quad r1 = dec.decode(right_words(a - 16));
+    window_group_backward(pv, sink, h, r, r1);
+    window_group_backward(pv, sink, h + 1, r1, dec.decode(load_word(a - 28)));
+    return {h + 2, wrap_add(c, -8)};
+  }
+  const I4 last = wrap_add(c, -3) >= 0 ? load_word(a - 12) : beyond<EdgeSubstitute>(top_word(rw));
+  window_group_backward(pv, sink, h, r, dec.decode(last));
+  return {h + 1, wrap_add(c, -4)};
+}
+
+// The sliding window of the run's direction and layout. Out of line, a body
+// of its own: its loops carry values from group to group and want every
+// register, and the loads of the pass start stay where the window has them.
+template <Layout L, bool EdgeSubstitute, class Sink>
+__attribute__((noinline)) SegmentEnd window_pass(const PassValues& values, uint64_t g, int32_t c, const uint8_t* a,
+                                                 const Sink& to) {
+  // Copies the stores cannot reach, so that the loops keep them in registers.
+  const PassValues pv = values;
+  const Sink sink = to;
+  const QuadDecoder<L> dec(pv.rec);
+  if constexpr (L == Layout::Pixel) {
+    return pv.dx > 0 ? window_pass_plain<true>(pv, dec, g, c, a, sink)
+                     : window_pass_plain<false>(pv, dec, g, c, a, sink);
+  } else {
+    return pv.dx > 0 ? window_pass_planar_up<EdgeSubstitute>(pv, dec, g, c, a, sink)
+                     : window_pass_planar_down<EdgeSubstitute>(pv, dec, g, c, a, sink);
+  }
+}
+
+// One pass over a row inside the image, from the interior group g at column
+// c (texel at a), by the loop of the run's kind and direction. Out of line:
+// one body per layout, mode and pass holds the loops, and a segment calls
+// each at most once.
+template <Layout L, bool EdgeSubstitute, class Sink>
+__attribute__((noinline)) SegmentEnd row_pass(const PassValues& values, uint64_t g, int32_t c, const uint8_t* a,
+                                              const Sink& to) {
+  const PassValues pv = values;
+  const Sink sink = to;
+  const RowKind kind = row_kind(pv.dx, pv.x_centre);
+  if (kind == RowKind::Window) return window_pass<L, EdgeSubstitute>(pv, g, c, a, sink);
+  const QuadDecoder<L> dec(pv.rec);
+  switch (kind) {
+    case RowKind::Single1: return kind_pass<RowKind::Single1>(pv, dec, g, c, a, sink);
+    case RowKind::Single2: return kind_pass<RowKind::Single2>(pv, dec, g, c, a, sink);
+    case RowKind::SingleN: return kind_pass<RowKind::SingleN>(pv, dec, g, c, a, sink);
+    case RowKind::Pair2: return kind_pass<RowKind::Pair2>(pv, dec, g, c, a, sink);
+    case RowKind::PairN: return kind_pass<RowKind::PairN>(pv, dec, g, c, a, sink);
+    case RowKind::Window: break;
+  }
+  return {g, c};
+}
+
+// Top pass over a clamp row outside the image: zeros, one group further
+// than the interior test, so that it covers every group a bottom pass can
+// take, an overhang group included.
+template <Layout L>
+U8_INLINE SegmentEnd zero_pass(const PassValues& pv, const RowOutput<L>& out, uint64_t g, int32_t c) {
+  const int32_t e = pv.x_centre ? 0 : 1, span = wrap_mul(3, pv.dx), step = wrap_mul(4, pv.dx);
+  const Quad z = opaque_zero_quad();
+  for (;;) {
+    out.store(g, z);
+    ++g;
+    c = wrap_add(c, step);
+    if (g >= pv.groups) break;
+    if (pv.dx > 0 ? wrap_add(wrap_add(c, span), e) > pv.W : wrap_add(c, span) < -2) break;
+  }
+  return {g, c};
+}
+
+// Bottom pass over a clamp row outside the image: toward the border
+// colour, t - wy * t, on the interior groups only (an overhang group is
+// left to the leaving group).
+template <Layout L>
+U8_INLINE SegmentEnd toward_border_pass(const PassValues& pv, const RowOutput<L>& out, uint64_t g, int32_t c,
+                                        const Quad& wy) {
   for (;;) {
     const Quad t = out.load(g);
-    out.store(g, sub(t, mul(w, t)));
-    const int32_t c_next = wrap_add(c, wrap_mul(4, dx));
-    if (!pass.continues(g, c_next)) return {g + 1, c_next};
+    out.store(g, sub(t, mul(wy, t)));
+    const int32_t c_next = wrap_add(c, wrap_mul(4, pv.dx));
+    if (!pv.continues(g, c_next)) return {g + 1, c_next};
     ++g;
     c = c_next;
   }
+}
+
+// The interior segment from g_s (interior, below groups): the top pass
+// stores the top row's values, the bottom pass blends the bottom row into
+// them. Returns the end of the last pass that ran.
+template <Layout L, bool ClampEdge>
+U8_INLINE SegmentEnd interior(const ImageRecord* rec, const RowOutput<L>& out, uint64_t gs, int32_t cs,
+                              uint64_t groups, int32_t dx, bool x_centre, bool y_centre, int32_t top, int32_t bottom,
+                              F4 wx, F4 wy) {
+  const PassValues pv{rec, groups, wrap_add(rec->maxIndex[0], 1), dx, x_centre, wx};
+  const RowPair rows = row_pair<ClampEdge>(top, bottom, y_centre, rec->maxIndex[1]);
+  const SegmentEnd end = ClampEdge || rows.inside(rows.top)
+                             ? row_pass<L, ClampEdge>(pv, gs, cs, texel_address(rec, cs, rows.top), TopRow<L>{out})
+                             : zero_pass(pv, out, gs, cs);
+  if (!rows.two_rows) return end;
+  const BottomRow<L> bottom_row{out, wy};
+  if (ClampEdge || rows.inside(rows.bottom))
+    return row_pass<L, ClampEdge>(pv, gs, cs, texel_address(rec, cs, rows.bottom), bottom_row);
+  return toward_border_pass(pv, out, gs, cs, splat_quad(wy));
 }
 
 // A horizontal run end to end: the groups of the run cut, in output order,
@@ -365,7 +394,7 @@ struct HorizontalRun {
     // the four-pixel read instead, as the exact columns say it should.
     const bool fits = 3 * (dx < 0 ? -int64_t{dx} : int64_t{dx}) + e < W;
     if (fits && (Forward ? hi(c) < W : lo(c) >= 0)) {
-      const SegmentEnd end = horizontal_interior<L, kEdgeMode>(run.record, out, g, c, groups, dx, run.x_centre,
+      const SegmentEnd end = interior<L, kEdgeMode>(run.record, out, g, c, groups, dx, run.x_centre,
                                                                 run.y_centre, lane<1>(run.i0), run.r1(),
                                                                 splat(run.wx), splat(run.wy));
       g = end.g;

@@ -17,8 +17,8 @@ void segment(const ImageRecord* r, SegmentArgs* s) {
   RowOutput<L> out;
   if constexpr (L == Layout::Pixel) out = {s->out[0]};
   else out = {s->out[0], s->out[1], s->out[2], s->out[3]};
-  const SegmentEnd e = horizontal_interior<L, Edge>(r, out, s->gs, s->cs, s->groups, s->dx, s->x_centre != 0,
-                                                    s->y_centre != 0, s->top, s->bottom, splat(s->wx), splat(s->wy));
+  const SegmentEnd e = interior<L, Edge>(r, out, s->gs, s->cs, s->groups, s->dx, s->x_centre != 0,
+                                         s->y_centre != 0, s->top, s->bottom, splat(s->wx), splat(s->wy));
   s->ge = e.g;
   s->ce = e.c;
 }
