@@ -316,6 +316,30 @@ U8_INLINE I4 join_words(I4 w0, I4 w1, I4 w2, I4 w3) {
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(w0, w1), _mm_unpacklo_epi32(w2, w3));
 }
 
+// The same 64-bit value in both lanes.
+U8_INLINE I4 splat_u64(uint64_t v) { return _mm_set1_epi64x(static_cast<int64_t>(v)); }
+
+// Four texel words from four addresses, lane k = the 4 bytes at pk, one
+// 4-byte load each; a lane whose bit in `skip` is set loads nothing and is
+// zero. SSE4.1 inserts each word into its lane; SSE2 joins four vectors.
+U8_INLINE I4 load_words(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, int skip = 0) {
+#if U8_ISA_SSE41
+  auto word = [](const uint8_t* p) {
+    int32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  };
+  I4 v = skip & 1 ? zero_i() : load_word(p0);
+  if (!(skip & 2)) v = _mm_insert_epi32(v, word(p1), 1);
+  if (!(skip & 4)) v = _mm_insert_epi32(v, word(p2), 2);
+  if (!(skip & 8)) v = _mm_insert_epi32(v, word(p3), 3);
+  return v;
+#else
+  auto word = [skip](const uint8_t* p, int bit) { return skip & bit ? zero_i() : load_word(p); };
+  return join_words(word(p0, 1), word(p1, 2), word(p2, 4), word(p3, 8));
+#endif
+}
+
 // The bytes of four texel words, zero-extended to int32: texel k's bytes
 // R, G, B, A to lanes 0-3 of c[k] (by texel), or channel j of texels 0-3 to
 // lanes 0-3 of c[j] (by channel: shift and mask with `mask` = 0xFF lanes).

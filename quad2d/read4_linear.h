@@ -110,14 +110,18 @@ U8_INLINE SpanRows span_rows(const ImageRecord* r, const QuadFootprints& q) {
 // skipped (and its texels not fetched) when every pixel is single on its
 // axis. fetch(corner) gives the corner's four texel words.
 template <Layout L, class Fetch>
-U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, Fetch&& fetch) {
-  const Quad wx = per_pixel<L>(q.x.w);
+U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, bool single_x, bool single_y, F4 wx, F4 wy, Fetch&& fetch) {
+  const Quad wxq = per_pixel<L>(wx);
   Quad top = d.decode(fetch(kTopLeft));
-  if (!q.single_x) top = lerp(top, d.decode(fetch(kTopRight)), wx);
-  if (q.single_y) return top;
+  if (!single_x) top = lerp(top, d.decode(fetch(kTopRight)), wxq);
+  if (single_y) return top;
   Quad bottom = d.decode(fetch(kBottomLeft));
-  if (!q.single_x) bottom = lerp(bottom, d.decode(fetch(kBottomRight)), wx);
-  return lerp(top, bottom, per_pixel<L>(q.y.w));
+  if (!single_x) bottom = lerp(bottom, d.decode(fetch(kBottomRight)), wxq);
+  return lerp(top, bottom, per_pixel<L>(wy));
+}
+template <Layout L, class Fetch>
+U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, Fetch&& fetch) {
+  return blend_decoded(d, q.single_x, q.single_y, q.x.w, q.y.w, fetch);
 }
 
 // The pair span: per row the 32 bytes from pixel 0's left texel, even
@@ -137,22 +141,69 @@ U8_INLINE Quad pair_span(const ImageRecord* r, const QuadDecoder<L>& d, const Qu
   return lerp(top, row(rows.bottom), per_pixel<L>(q.y.w));
 }
 
+// The gather's addresses. Each pixel's two row starts data + j * pitch are
+// formed in 64-bit lanes, two pixels a vector, with the unsigned 32 x 32 ->
+// 64-bit multiply of the row index and the low 32 bits of the pitch; a texel
+// is then one 4-byte load at its row start plus 4 i. Every index this loads
+// is in 0 .. M (a border index is never loaded), so the column zero-extended
+// is the column sign-extended, and the address is texel_address's for every
+// pitch below 2^32.
+U8_INLINE Wide4 gather_rows(I4 j, I4 pitch_lo, I4 data) {
+  return add_wide(widen_mul_u32(j, pitch_lo), Wide4{data, data});
+}
+template <int K>
+U8_INLINE const uint8_t* gather_texel(const Wide4& rows, I4 columns) {
+  const uint64_t column = static_cast<uint32_t>(lane<K>(columns));
+  return reinterpret_cast<const uint8_t*>(wide_lane<K>(rows) + 4u * column);
+}
+// One corner: lane k from row k of `rows` and column k of `columns`; the
+// lanes of `skip` load nothing and read as zero bytes.
+U8_INLINE I4 gather_row(const Wide4& rows, I4 columns, int skip) {
+  return load_words(gather_texel<0>(rows, columns), gather_texel<1>(rows, columns), gather_texel<2>(rows, columns),
+                    gather_texel<3>(rows, columns), skip);
+}
+
+template <Layout L, bool Border, bool SingleX, bool SingleY>
+U8_INLINE Quad gather_blend(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy) {
+  const QuadDecoder<L> d(r);
+  const I4 pitch_lo = splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch)));
+  const I4 data = splat_u64(reinterpret_cast<uintptr_t>(r->data));
+  const Wide4 top = gather_rows(y0, pitch_lo, data);
+  const Wide4 bottom = SingleY ? top : gather_rows(y1, pitch_lo, data);
+  return blend_decoded(d, SingleX, SingleY, wx, wy, [&](Corner c) {
+    const I4 x = is_right(c) ? x1 : x0, y = is_bottom(c) ? y1 : y0;
+    return gather_row(is_bottom(c) ? bottom : top, x, Border ? movemask(or_i(x, y)) : 0);
+  });
+}
+
 // The gathers, kept out of line: their sixteen address computations would
 // otherwise crowd the registers of the span paths, which the row reads and
-// the eight-pixel reads take for most of their groups.
+// the eight-pixel reads take for most of their groups. The footprints come
+// in vector registers, and each combination of single axes has its own body.
 template <Layout L, bool Border>
-__attribute__((noinline)) Quad gathered(const ImageRecord* r, const QuadDecoder<L>& d, const QuadFootprints& q) {
-  return blend_decoded(d, q, [&](Corner c) { return gather_corner(r, q, c, Border); });
+__attribute__((noinline)) Quad gather_quad(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy,
+                                           bool single_x, bool single_y) {
+  if (single_x) {
+    if (single_y) return gather_blend<L, Border, true, true>(r, x0, x1, wx, y0, y1, wy);
+    return gather_blend<L, Border, true, false>(r, x0, x1, wx, y0, y1, wy);
+  }
+  if (single_y) return gather_blend<L, Border, false, true>(r, x0, x1, wx, y0, y1, wy);
+  return gather_blend<L, Border, false, false>(r, x0, x1, wx, y0, y1, wy);
+}
+// The gather of one four-pixel read (Border: the border gather of clamp).
+template <Layout L, bool Border>
+U8_INLINE Quad gathered(const ImageRecord* r, const QuadFootprints& q) {
+  return gather_quad<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x, q.single_y);
 }
 
 template <int S, Layout L>
 U8_INLINE Quad read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
   const QuadFootprints q = linear_footprints<S>(r, x, y);
-  const QuadDecoder<L> d(r);
   if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) return gathered<L, true>(r, d, q);
+    if (any_border_texel(q)) return gathered<L, true>(r, q);
   }
-  if (!shares_rows(q)) return gathered<L, false>(r, d, q);
+  if (!shares_rows(q)) return gathered<L, false>(r, q);
+  const QuadDecoder<L> d(r);
   const I4 lanes = read_const_i(r, rc::laneIndex);
   const SpanRows rows = span_rows(r, q);
   if (is_contiguous_span(q, lanes)) {
@@ -162,7 +213,7 @@ U8_INLINE Quad read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
     });
   }
   if (is_pair_span(q, lanes)) return pair_span(r, d, q, rows);
-  return gathered<L, false>(r, d, q);
+  return gathered<L, false>(r, q);
 }
 
 }  // namespace U8_NS
