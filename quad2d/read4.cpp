@@ -14,7 +14,7 @@ using namespace u8::U8_NS;
 
 #define U8_READ4(s, words, layout, L)                                                             \
   U8_QUAD_ENTRY_IN_REGISTERS(read4_2d_ff, words, layout, (const ImageRecord* rec, F4 x, F4 y)) { \
-    return in_result_registers(Read4_2d<s, L>::read(rec, x, y));                                 \
+    return Read4_2d<s, L>::entry(rec, x, y);                                                         \
   }
 
 U8_FLOAT_SAMPLERS(U8_READ4, transposed, Layout::Planar)

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "pixel/linear.h"
+#include "pixel/quad_entry.h"
 #include "quad2d/read4_nearest.h"
 
 namespace u8 {
@@ -94,15 +95,19 @@ U8_INLINE I4 gather_corner(const ImageRecord* r, const QuadFootprints& q, Corner
 
 // The rows of a span call: the top at (i0[0], j0[0]) with the whole 64-bit
 // pitch; the bottom one row further on, or, for a repeat pair that wrapped
-// from the last row to row 0, M rows back.
+// from the last row to row 0, M rows back. Only clamp_repeat wraps a row
+// pair: every other fix-up keeps j0 <= j1.
 struct SpanRows {
   const uint8_t* top;
   const uint8_t* bottom;
 };
+template <int A>
 U8_INLINE SpanRows span_rows(const ImageRecord* r, const QuadFootprints& q) {
   const uint8_t* top = texel_address(r, lane<0>(q.x.i0), lane<0>(q.y.i0));
-  const int64_t rows = lane<0>(q.y.i0) > lane<0>(q.y.i1) ? -int64_t{r->maxIndex[1]} : 1;
-  const uint64_t step = static_cast<uint64_t>(rows) * static_cast<uint64_t>(r->rowPitch);
+  uint64_t step = static_cast<uint64_t>(r->rowPitch);
+  if constexpr (A == kClampRepeat) {
+    if (lane<0>(q.y.i0) > lane<0>(q.y.i1)) step *= static_cast<uint64_t>(-int64_t{r->maxIndex[1]});
+  }
   return {top, reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(top) + step)};
 }
 
@@ -176,44 +181,79 @@ U8_INLINE Quad gather_blend(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4
   });
 }
 
+// One gather body per combination of single axes.
+template <Layout L, bool Border, class Result>
+U8_INLINE Result gather_by_axes(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy, bool single_x,
+                                bool single_y, Result (*hand_over)(const Quad&)) {
+  if (single_x) {
+    if (single_y) return hand_over(gather_blend<L, Border, true, true>(r, x0, x1, wx, y0, y1, wy));
+    return hand_over(gather_blend<L, Border, true, false>(r, x0, x1, wx, y0, y1, wy));
+  }
+  if (single_y) return hand_over(gather_blend<L, Border, false, true>(r, x0, x1, wx, y0, y1, wy));
+  return hand_over(gather_blend<L, Border, false, false>(r, x0, x1, wx, y0, y1, wy));
+}
+U8_INLINE Quad as_quad(const Quad& q) { return q; }
+
 // The gathers, kept out of line: their sixteen address computations would
 // otherwise crowd the registers of the span paths, which the row reads and
 // the eight-pixel reads take for most of their groups. The footprints come
-// in vector registers, and each combination of single axes has its own body.
+// in vector registers. gather_quad returns the Quad (through memory, as any
+// C++ function returns it); gather_entry is the same gather ending in the
+// entry's result registers, which an entry reaches with a tail call.
 template <Layout L, bool Border>
 __attribute__((noinline)) Quad gather_quad(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy,
                                            bool single_x, bool single_y) {
-  if (single_x) {
-    if (single_y) return gather_blend<L, Border, true, true>(r, x0, x1, wx, y0, y1, wy);
-    return gather_blend<L, Border, true, false>(r, x0, x1, wx, y0, y1, wy);
-  }
-  if (single_y) return gather_blend<L, Border, false, true>(r, x0, x1, wx, y0, y1, wy);
-  return gather_blend<L, Border, false, false>(r, x0, x1, wx, y0, y1, wy);
+  return gather_by_axes<L, Border>(r, x0, x1, wx, y0, y1, wy, single_x, single_y, as_quad);
 }
+template <Layout L, bool Border>
+__attribute__((noinline)) QuadRegisters gather_entry(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1,
+                                                     F4 wy, bool single_x, bool single_y) {
+  return gather_by_axes<L, Border>(r, x0, x1, wx, y0, y1, wy, single_x, single_y, in_result_registers);
+}
+
+// How a four-pixel read hands over its result: AsQuad to the callers inside
+// the library, InResultRegisters as the entry itself (pixel/quad_entry.h).
+struct AsQuad {
+  using Type = Quad;
+  U8_INLINE static Quad from(const Quad& q) { return q; }
+  template <Layout L, bool Border>
+  U8_INLINE static Quad gather(const ImageRecord* r, const QuadFootprints& q) {
+    return gather_quad<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x, q.single_y);
+  }
+};
+struct InResultRegisters {
+  using Type = QuadRegisters;
+  U8_INLINE static QuadRegisters from(const Quad& q) { return in_result_registers(q); }
+  template <Layout L, bool Border>
+  U8_INLINE static QuadRegisters gather(const ImageRecord* r, const QuadFootprints& q) {
+    return gather_entry<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x, q.single_y);
+  }
+};
+
 // The gather of one four-pixel read (Border: the border gather of clamp).
 template <Layout L, bool Border>
 U8_INLINE Quad gathered(const ImageRecord* r, const QuadFootprints& q) {
-  return gather_quad<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x, q.single_y);
+  return AsQuad::gather<L, Border>(r, q);
 }
 
-template <int S, Layout L>
-U8_INLINE Quad read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
+template <int S, Layout L, class Out = AsQuad>
+U8_INLINE typename Out::Type read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
   const QuadFootprints q = linear_footprints<S>(r, x, y);
   if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) return gathered<L, true>(r, q);
+    if (any_border_texel(q)) return Out::template gather<L, true>(r, q);
   }
-  if (!shares_rows(q)) return gathered<L, false>(r, q);
+  if (!shares_rows(q)) return Out::template gather<L, false>(r, q);
   const QuadDecoder<L> d(r);
   const I4 lanes = read_const_i(r, rc::laneIndex);
-  const SpanRows rows = span_rows(r, q);
+  const SpanRows rows = span_rows<address_mode(S)>(r, q);
   if (is_contiguous_span(q, lanes)) {
-    return blend_decoded(d, q, [&](Corner c) {
+    return Out::from(blend_decoded(d, q, [&](Corner c) {
       const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
       return is_right(c) ? load_span_halves(p + 4) : load_span(p);
-    });
+    }));
   }
-  if (is_pair_span(q, lanes)) return pair_span(r, d, q, rows);
-  return gathered<L, false>(r, q);
+  if (is_pair_span(q, lanes)) return Out::from(pair_span(r, d, q, rows));
+  return Out::template gather<L, false>(r, q);
 }
 
 }  // namespace U8_NS
