@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "pixel/build.h"
 #include "pixel/record.h"
@@ -34,11 +35,28 @@ using I4 = __m128i;
 #define U8_INLINE inline __attribute__((always_inline))
 
 // ---- constants and plain loads -------------------------------------------
-U8_INLINE F4 splat(float v) { return _mm_set1_ps(v); }
+// A float constant of four equal lanes is one 16-byte load. GCC forms
+// it from a scalar load and a shuffle unless the bits pass an empty asm
+// statement as an integer vector (the AVX build broadcasts in one
+// instruction, and clang loads the vector).
+U8_INLINE F4 bits_f(uint32_t b) {
+  I4 c = _mm_set1_epi32(static_cast<int32_t>(b));
+#if !U8_ISA_AVX && !defined(__clang__)
+  if (__builtin_constant_p(b)) __asm__("" : "+x"(c));
+#endif
+  return _mm_castsi128_ps(c);
+}
+U8_INLINE F4 splat(float v) {
+  if (__builtin_constant_p(v)) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return bits_f(b);
+  }
+  return _mm_set1_ps(v);
+}
 U8_INLINE I4 splat_i(int32_t v) { return _mm_set1_epi32(v); }
 U8_INLINE F4 zero_f() { return _mm_setzero_ps(); }
 U8_INLINE I4 zero_i() { return _mm_setzero_si128(); }
-U8_INLINE F4 bits_f(uint32_t b) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(b))); }
 
 // Record fields and constant-block entries, always aligned 16-byte loads.
 U8_INLINE I4 load_max_index(const ImageRecord* r) {
@@ -250,6 +268,22 @@ U8_INLINE I4 load_span_halves(const uint8_t* p) {
   return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)),
                             _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8)));
 }
+// The 16 bytes at p as the two 8-byte loads of load_span_halves, kept
+// apart, both made whatever the caller goes on to use (a caller that takes
+// only the last texel still makes the loads the read is defined to make,
+// at their width).
+struct RightTexels {
+  I4 low, high;  // bytes 0-7 and 8-15 in the low halves
+};
+U8_INLINE RightTexels load_right_texels(const uint8_t* p) {
+  I4 lo = _mm_loadl_epi64(reinterpret_cast<const I4*>(p)), hi = _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8));
+  __asm__ volatile("" : "+x"(lo), "+x"(hi));
+  return {lo, hi};
+}
+U8_INLINE I4 join_halves(const RightTexels& t) { return _mm_unpacklo_epi64(t.low, t.high); }
+template <int N>
+U8_INLINE I4 srl_bytes(I4 v) { return _mm_srli_si128(v, N); }
+
 // Two texel pairs (8 bytes each, at p and at q) as one vector: p's left and
 // right words, then q's.
 U8_INLINE I4 load_pairs(const uint8_t* p, const uint8_t* q) {
@@ -476,6 +510,45 @@ U8_INLINE F4 quarter(const Quad& q) {
   return q.v[J];
 #endif
 }
+
+// The four-pixel results one texel further along a row, from the results
+// `q` of four consecutive texels and `e`, the four channel values of the
+// texel after them: by pixel, pixels 1 - 3 of q and then e; by channel,
+// each plane's lanes 1 - 3 and then that channel of e. Every value is one
+// of q or e, moved.
+U8_INLINE Quad shift_in_pixel(const Quad& q, F4 e) {
+#if U8_ISA_AVX
+  return {_mm256_permute2f128_ps(q.lo, q.hi, 0x21), _mm256_permute2f128_ps(q.hi, _mm256_castps128_ps256(e), 0x21)};
+#else
+  return {{q.v[1], q.v[2], q.v[3], e}};
+#endif
+}
+#if U8_ISA_AVX
+// Per 128-bit half: t = (p3, p3, c, c), then (p1, p2, p3, c), with c lane 0
+// (planes 0 and 2) or lane 2 (planes 1 and 3) of the half of `ch`.
+U8_INLINE __m256 shift_in_halves(__m256 p, __m256 ch, std::integral_constant<int, 0>) {
+  return _mm256_shuffle_ps(p, _mm256_shuffle_ps(p, ch, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+}
+U8_INLINE __m256 shift_in_halves(__m256 p, __m256 ch, std::integral_constant<int, 2>) {
+  return _mm256_shuffle_ps(p, _mm256_shuffle_ps(p, ch, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+}
+U8_INLINE Quad shift_in_planar(const Quad& q, F4 e) {
+  // Low half e (R in lane 0, B in lane 2), high half G in lane 0, A in lane 2.
+  const __m256 ch = _mm256_insertf128_ps(_mm256_castps128_ps256(e), _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 3, 1, 1)), 1);
+  return {shift_in_halves(q.lo, ch, std::integral_constant<int, 0>{}),
+          shift_in_halves(q.hi, ch, std::integral_constant<int, 2>{})};
+}
+#elif U8_ISA_SSE41
+template <int J>
+U8_INLINE F4 shift_in_lane(F4 plane, F4 e) {
+  const I4 c = _mm_shuffle_epi32(_mm_castps_si128(e), _MM_SHUFFLE(J, J, J, J));
+  return _mm_castsi128_ps(_mm_alignr_epi8(c, _mm_castps_si128(plane), 4));
+}
+U8_INLINE Quad shift_in_planar(const Quad& q, F4 e) {
+  return {{shift_in_lane<0>(q.v[0], e), shift_in_lane<1>(q.v[1], e), shift_in_lane<2>(q.v[2], e),
+           shift_in_lane<3>(q.v[3], e)}};
+}
+#endif
 
 // An 8-lane float argument of the eight-pixel reads: a ymm register in the
 // AVX build; without AVX the calling sequence passes the 32 bytes in memory,

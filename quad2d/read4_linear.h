@@ -129,6 +129,32 @@ U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, F
   return blend_decoded(d, q.single_x, q.single_y, q.x.w, q.y.w, fetch);
 }
 
+// The contiguous span: per row the 16 bytes of the left texels at T and,
+// unless every pixel is single on x, the 16 bytes of the right texels at
+// T + 4 as two 8-byte loads. The right texels are the left ones moved one
+// pixel down and the texel after them, so only that one is decoded anew
+// (the SSE2 build decodes the four by channel: it has no byte alignment).
+template <Layout L>
+U8_INLINE Quad span_right(const QuadDecoder<L>& d, const Quad& left, const RightTexels& words) {
+  const F4 next = texel_to_float(zext_bytes_lo(srl_bytes<4>(words.high)), d.scale);
+  if constexpr (L == Layout::Pixel) return shift_in_pixel(left, next);
+#if U8_ISA_SSE41
+  else return shift_in_planar(left, next);
+#else
+  else return d.decode(join_halves(words));
+#endif
+}
+template <Layout L>
+U8_INLINE Quad contiguous_span(const QuadDecoder<L>& d, const QuadFootprints& q, const SpanRows& rows) {
+  const Quad wx = per_pixel<L>(q.x.w);
+  Quad top = d.decode(load_span(rows.top));
+  if (!q.single_x) top = lerp(top, span_right(d, top, load_right_texels(rows.top + 4)), wx);
+  if (q.single_y) return top;
+  Quad bottom = d.decode(load_span(rows.bottom));
+  if (!q.single_x) bottom = lerp(bottom, span_right(d, bottom, load_right_texels(rows.bottom + 4)), wx);
+  return lerp(top, bottom, per_pixel<L>(q.y.w));
+}
+
 // The pair span: per row the 32 bytes from pixel 0's left texel, even
 // texels left and odd texels right; x blended on the byte values and
 // scaled by the host's inv255, then y on the scaled rows.
@@ -246,12 +272,7 @@ U8_INLINE typename Out::Type read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
   const QuadDecoder<L> d(r);
   const I4 lanes = read_const_i(r, rc::laneIndex);
   const SpanRows rows = span_rows<address_mode(S)>(r, q);
-  if (is_contiguous_span(q, lanes)) {
-    return Out::from(blend_decoded(d, q, [&](Corner c) {
-      const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
-      return is_right(c) ? load_span_halves(p + 4) : load_span(p);
-    }));
-  }
+  if (is_contiguous_span(q, lanes)) return Out::from(contiguous_span(d, q, rows));
   if (is_pair_span(q, lanes)) return Out::from(pair_span(r, d, q, rows));
   return Out::template gather<L, false>(r, q);
 }
