@@ -92,9 +92,15 @@ U8_INLINE float lane(F4 v) {
   else return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)));
 }
 // Lane K of v in all four lanes.
+// Without AVX the integer shuffle, which writes a new register: the float
+// shuffle overwrites its operand and would need a copy first.
 template <int K>
 U8_INLINE F4 broadcast(F4 v) {
+#if U8_ISA_AVX
   return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
+#else
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(K, K, K, K)));
+#endif
 }
 
 // ---- float arithmetic (one rounding each, no contraction) -----------------
@@ -386,9 +392,19 @@ U8_INLINE I4x4 bytes_by_texel(I4 words) {
   return {{_mm_unpacklo_epi16(lo, z), _mm_unpackhi_epi16(lo, z), _mm_unpacklo_epi16(hi, z),
            _mm_unpackhi_epi16(hi, z)}};
 }
+#if U8_ISA_SSE41
+// Bytes 1 and 2 of each word by one byte shuffle each, in place of a shift
+// and a mask.
+U8_INLINE I4x4 bytes_by_channel(I4 words, I4 mask) {
+  const I4 g = _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
+  const I4 b = _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+  return {{and_i(words, mask), _mm_shuffle_epi8(words, g), _mm_shuffle_epi8(words, b), srl_i<24>(words)}};
+}
+#else
 U8_INLINE I4x4 bytes_by_channel(I4 words, I4 mask) {
   return {{and_i(words, mask), and_i(srl_i<8>(words), mask), and_i(srl_i<16>(words), mask), srl_i<24>(words)}};
 }
+#endif
 
 // A 16-float result in the registers it is returned in: four 16-byte
 // vectors, or in the AVX build two 32-byte vectors [v0 | v1], [v2 | v3].

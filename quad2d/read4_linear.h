@@ -39,10 +39,13 @@ namespace u8 {
 namespace U8_NS {
 
 // Column pairs (x) and row pairs (y) of the four pixels after the fix-up,
-// with their weights; and whether every pixel is single-texel on an axis.
+// with their weights; and the pixels single-texel on each axis (bit k for
+// pixel k), kept as lane bits so that a gather takes them as they are.
 struct QuadFootprints {
   LinearSplit x, y;
-  bool single_x, single_y;
+  int single_x_lanes, single_y_lanes;
+  U8_INLINE bool single_x() const { return single_x_lanes == 0xF; }  // every pixel
+  U8_INLINE bool single_y() const { return single_y_lanes == 0xF; }
 };
 
 template <int S>
@@ -54,8 +57,8 @@ U8_INLINE QuadFootprints linear_footprints(const ImageRecord* r, F4 x, F4 y) {
   QuadFootprints q;
   q.x = linear_split<A, N, SplitFloor::Int32>(x, broadcast<0>(size), broadcast<0>(max_index));
   q.y = linear_split<A, N, SplitFloor::Int32>(y, broadcast<1>(size), broadcast<1>(max_index));
-  q.single_x = single_texel_lanes(q.x) == 0xF;
-  q.single_y = single_texel_lanes(q.y) == 0xF;
+  q.single_x_lanes = single_texel_lanes(q.x);
+  q.single_y_lanes = single_texel_lanes(q.y);
   return q;
 }
 
@@ -126,7 +129,7 @@ U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, bool single_x, bool single
 }
 template <Layout L, class Fetch>
 U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, Fetch&& fetch) {
-  return blend_decoded(d, q.single_x, q.single_y, q.x.w, q.y.w, fetch);
+  return blend_decoded(d, q.single_x(), q.single_y(), q.x.w, q.y.w, fetch);
 }
 
 // The contiguous span: per row the 16 bytes of the left texels at T and,
@@ -148,10 +151,10 @@ template <Layout L>
 U8_INLINE Quad contiguous_span(const QuadDecoder<L>& d, const QuadFootprints& q, const SpanRows& rows) {
   const Quad wx = per_pixel<L>(q.x.w);
   Quad top = d.decode(load_span(rows.top));
-  if (!q.single_x) top = lerp(top, span_right(d, top, load_right_texels(rows.top + 4)), wx);
-  if (q.single_y) return top;
+  if (!q.single_x()) top = lerp(top, span_right(d, top, load_right_texels(rows.top + 4)), wx);
+  if (q.single_y()) return top;
   Quad bottom = d.decode(load_span(rows.bottom));
-  if (!q.single_x) bottom = lerp(bottom, span_right(d, bottom, load_right_texels(rows.bottom + 4)), wx);
+  if (!q.single_x()) bottom = lerp(bottom, span_right(d, bottom, load_right_texels(rows.bottom + 4)), wx);
   return lerp(top, bottom, per_pixel<L>(q.y.w));
 }
 
@@ -168,7 +171,7 @@ U8_INLINE Quad pair_span(const ImageRecord* r, const QuadDecoder<L>& d, const Qu
     return mul(lerp(d.byte_values(even_words(lo, hi)), d.byte_values(odd_words(lo, hi)), wx), inv255);
   };
   const Quad top = row(rows.top);
-  if (q.single_y) return top;
+  if (q.single_y()) return top;
   return lerp(top, row(rows.bottom), per_pixel<L>(q.y.w));
 }
 
@@ -209,9 +212,10 @@ U8_INLINE Quad gather_blend(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4
 
 // One gather body per combination of single axes.
 template <Layout L, bool Border, class Result>
-U8_INLINE Result gather_by_axes(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy, bool single_x,
-                                bool single_y, Result (*hand_over)(const Quad&)) {
-  if (single_x) {
+U8_INLINE Result gather_by_axes(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy, int single_x_lanes,
+                                int single_y_lanes, Result (*hand_over)(const Quad&)) {
+  const bool single_y = single_y_lanes == 0xF;
+  if (single_x_lanes == 0xF) {
     if (single_y) return hand_over(gather_blend<L, Border, true, true>(r, x0, x1, wx, y0, y1, wy));
     return hand_over(gather_blend<L, Border, true, false>(r, x0, x1, wx, y0, y1, wy));
   }
@@ -228,13 +232,14 @@ U8_INLINE Quad as_quad(const Quad& q) { return q; }
 // entry's result registers, which an entry reaches with a tail call.
 template <Layout L, bool Border>
 __attribute__((noinline)) Quad gather_quad(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy,
-                                           bool single_x, bool single_y) {
-  return gather_by_axes<L, Border>(r, x0, x1, wx, y0, y1, wy, single_x, single_y, as_quad);
+                                           int single_x_lanes, int single_y_lanes) {
+  return gather_by_axes<L, Border>(r, x0, x1, wx, y0, y1, wy, single_x_lanes, single_y_lanes, as_quad);
 }
 template <Layout L, bool Border>
 __attribute__((noinline)) QuadRegisters gather_entry(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1,
-                                                     F4 wy, bool single_x, bool single_y) {
-  return gather_by_axes<L, Border>(r, x0, x1, wx, y0, y1, wy, single_x, single_y, in_result_registers);
+                                                     F4 wy, int single_x_lanes, int single_y_lanes) {
+  return gather_by_axes<L, Border>(r, x0, x1, wx, y0, y1, wy, single_x_lanes, single_y_lanes,
+                                   in_result_registers);
 }
 
 // How a four-pixel read hands over its result: AsQuad to the callers inside
@@ -244,7 +249,7 @@ struct AsQuad {
   U8_INLINE static Quad from(const Quad& q) { return q; }
   template <Layout L, bool Border>
   U8_INLINE static Quad gather(const ImageRecord* r, const QuadFootprints& q) {
-    return gather_quad<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x, q.single_y);
+    return gather_quad<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x_lanes, q.single_y_lanes);
   }
 };
 struct InResultRegisters {
@@ -252,7 +257,7 @@ struct InResultRegisters {
   U8_INLINE static QuadRegisters from(const Quad& q) { return in_result_registers(q); }
   template <Layout L, bool Border>
   U8_INLINE static QuadRegisters gather(const ImageRecord* r, const QuadFootprints& q) {
-    return gather_entry<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x, q.single_y);
+    return gather_entry<L, Border>(r, q.x.i0, q.x.i1, q.x.w, q.y.i0, q.y.i1, q.y.w, q.single_x_lanes, q.single_y_lanes);
   }
 };
 
