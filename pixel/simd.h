@@ -386,12 +386,21 @@ U8_INLINE I4 load_words(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
 struct I4x4 {
   I4 c[4];
 };
+#if U8_ISA_SSE41
+// Each word moved to lane 0 and widened there.
+U8_INLINE I4x4 bytes_by_texel(I4 words) {
+  return {{_mm_cvtepu8_epi32(words), _mm_cvtepu8_epi32(_mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 1))),
+           _mm_cvtepu8_epi32(_mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 2))),
+           _mm_cvtepu8_epi32(_mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 3)))}};
+}
+#else
 U8_INLINE I4x4 bytes_by_texel(I4 words) {
   const I4 z = _mm_setzero_si128();
   const I4 lo = _mm_unpacklo_epi8(words, z), hi = _mm_unpackhi_epi8(words, z);
   return {{_mm_unpacklo_epi16(lo, z), _mm_unpackhi_epi16(lo, z), _mm_unpacklo_epi16(hi, z),
            _mm_unpackhi_epi16(hi, z)}};
 }
+#endif
 #if U8_ISA_SSE41
 // Bytes 1 and 2 of each word by one byte shuffle each, in place of a shift
 // and a mask.
