@@ -287,8 +287,14 @@ U8_INLINE RightTexels load_right_texels(const uint8_t* p) {
   return {lo, hi};
 }
 U8_INLINE I4 join_halves(const RightTexels& t) { return _mm_unpacklo_epi64(t.low, t.high); }
-template <int N>
-U8_INLINE I4 srl_bytes(I4 v) { return _mm_srli_si128(v, N); }
+// The four bytes of word 1 of v, each zero-extended to int32.
+U8_INLINE I4 zext_word1(I4 v) {
+#if U8_ISA_SSE41
+  return _mm_shuffle_epi8(v, _mm_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1));
+#else
+  return zext_bytes_lo(_mm_srli_si128(v, 4));
+#endif
+}
 
 // Two texel pairs (8 bytes each, at p and at q) as one vector: p's left and
 // right words, then q's.
@@ -564,9 +570,11 @@ U8_INLINE Quad shift_in_planar(const Quad& q, F4 e) {
           shift_in_halves(q.hi, ch, std::integral_constant<int, 2>{})};
 }
 #elif U8_ISA_SSE41
+// Channel J of e moved to lane 0 (it is there already for J = 0), then
+// joined to lanes 1 - 3 of the plane.
 template <int J>
 U8_INLINE F4 shift_in_lane(F4 plane, F4 e) {
-  const I4 c = _mm_shuffle_epi32(_mm_castps_si128(e), _MM_SHUFFLE(J, J, J, J));
+  const I4 c = J == 0 ? _mm_castps_si128(e) : _mm_shuffle_epi32(_mm_castps_si128(e), _MM_SHUFFLE(J, J, J, J));
   return _mm_castsi128_ps(_mm_alignr_epi8(c, _mm_castps_si128(plane), 4));
 }
 U8_INLINE Quad shift_in_planar(const Quad& q, F4 e) {

@@ -139,7 +139,7 @@ U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, F
 // (the SSE2 build decodes the four by channel: it has no byte alignment).
 template <Layout L>
 U8_INLINE Quad span_right(const QuadDecoder<L>& d, const Quad& left, const RightTexels& words) {
-  const F4 next = texel_to_float(zext_bytes_lo(srl_bytes<4>(words.high)), d.scale);
+  const F4 next = texel_to_float(zext_word1(words.high), d.scale);
   if constexpr (L == Layout::Pixel) return shift_in_pixel(left, next);
 #if U8_ISA_SSE41
   else return shift_in_planar(left, next);
