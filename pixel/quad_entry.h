@@ -1,10 +1,11 @@
-// Entry stubs for the four-pixel reads.
+// The two forms of a four-pixel entry.
 //
 // A four-pixel read returns 16 floats in four xmm registers (SSE builds) or
 // two ymm registers (AVX10). No C++ return type gives that on System V: a
-// struct of four __m128 goes through a hidden pointer. So each such entry is
-// a thin assembly stub around a C++ body that writes its 16 floats to a
-// 16-byte aligned slot on the stub's stack:
+// struct of four __m128 goes through a hidden pointer. The 2D reads use the
+// second form below (the entry is the C++ function, the results pinned in
+// their registers); the first form is a thin assembly stub around a C++ body
+// that writes its 16 floats to a 16-byte aligned slot on the stub's stack:
 //
 //     entry(rec, x, y[, z])        -> xmm0..3  (or ymm0..1)
 //       body(slot, rec, x, y[, z]) -> writes slot[0..15]
@@ -17,7 +18,7 @@
 // the entry with ".body" appended.
 //
 // Callers inside the library (eight-pixel and row reads) call the C++
-// sampling function directly, never the stub.
+// sampling function directly, never the entry.
 #pragma once
 
 #include "pixel/build.h"
@@ -63,7 +64,8 @@
 #define U8_QUAD_ENTRY(family, words, layout, params) \
   U8_QUAD_ENTRY_NAMED(u8q_##family##_##words##_##layout, U8_ENTRY_NAME(family, words, layout), params)
 
-// The same result registers without a stub: the entry is the C++ function.
+// The second form: the same result registers without a stub, the entry is
+// the C++ function.
 // It returns the first result register as its value (xmm0, or ymm0 in the
 // AVX build) and holds the other three (one) in theirs with an empty asm
 // statement at its very end, whose operands are pinned to those registers:
@@ -73,7 +75,9 @@
 //     entry(rec, x, y) -> xmm0..3 (or ymm0..1)
 //
 // The results never pass through memory, and the entry has no frame of
-// its own unless its body needs one.
+// its own unless its body needs one. A function of this form may end in a
+// tail call of another one that ends the same way (the gathers of the
+// linear reads): nothing runs after that call but the return.
 namespace u8 {
 namespace U8_NS {
 #if U8_ISA_AVX

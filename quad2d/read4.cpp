@@ -1,6 +1,7 @@
 // __read4_2d_ff_*: the sixteen samplers in both layouts, in every build.
-// Each entry is the assembly stub around the sampling function the
-// eight-pixel and row reads call directly (Read4_2d). In the AVX build the
+// Each entry is the sampling function the eight-pixel and row reads call
+// directly (Read4_2d), in the form that returns its results in the entry's
+// registers (Read4_2d::entry, pixel/quad_entry.h). In the AVX build the
 // same engines run over the AVX vector layer: index work, tests and byte
 // widening on 128-bit vectors (the only integer width first-generation AVX
 // has), the blends on Quad's two 256-bit vectors, and the coordinates taken

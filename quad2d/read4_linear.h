@@ -8,7 +8,9 @@
 //  2. gather: the pixels do not share their row pair.
 //  3. contiguous span: columns i0, i1 both run up by one from pixel 0. Per
 //     row 16 bytes for the left texels, and the 16 bytes one texel later
-//     (two 8-byte loads) for the right ones when some pixel needs them.
+//     (two 8-byte loads) for the right ones when some pixel needs them; of
+//     those only the last texel is new, the others are the left texels of
+//     the next pixels, decoded once.
 //  4. pair span: every pixel between the texels 2k, 2k + 1 of an 8-texel
 //     run (2:1 minification). 32 bytes per row; x is blended on the byte
 //     values and scaled once, with the host's inv255, so this path can
@@ -28,7 +30,18 @@
 // index of a non-border call in 0 .. M (its guards included).
 //
 // Written once over the vector layer: the AVX build changes only what
-// Quad holds and how its lanes are computed.
+// Quad holds and how its lanes are computed. Each read is compiled for its
+// sampler: what an address mode cannot produce (a wrapped row pair outside
+// clamp_repeat, a border texel outside clamp) is not tested for. The
+// gathers form their addresses in vector registers (see gather_rows).
+//
+// read4_2d_linear<S, L> returns the Quad to the library's own callers;
+// read4_2d_linear<S, L, InResultRegisters> is the entry itself.
+//
+// The gathers (gather_quad, gather_entry) are one out-of-line function per
+// layout and border flag, choosing the fetch of one four-pixel half from the
+// footprints they are given in registers; a caller with footprints of its
+// own calls gathered<L, Border>(r, q).
 #pragma once
 
 #include "pixel/linear.h"
