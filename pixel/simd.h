@@ -35,13 +35,15 @@ using I4 = __m128i;
 #define U8_INLINE inline __attribute__((always_inline))
 
 // ---- constants and plain loads -------------------------------------------
-// A float constant of four equal lanes is one 16-byte load. GCC forms
-// it from a scalar load and a shuffle unless the bits pass an empty asm
-// statement as an integer vector (the AVX build broadcasts in one
-// instruction, and clang loads the vector).
+// A float constant of four equal lanes is one 16-byte load in the SSE4.1
+// build. GCC forms it from a scalar load and a shuffle unless the bits pass
+// an empty asm statement as an integer vector (the AVX build broadcasts in
+// one instruction, and clang loads the vector). The SSE2 build keeps GCC's
+// form: there the constants of the emulated floor and rint are better left
+// to fold into memory operands, which the asm statement would prevent.
 U8_INLINE F4 bits_f(uint32_t b) {
   I4 c = _mm_set1_epi32(static_cast<int32_t>(b));
-#if !U8_ISA_AVX && !defined(__clang__)
+#if U8_ISA_SSE41 && !U8_ISA_AVX && !defined(__clang__)
   if (__builtin_constant_p(b)) __asm__("" : "+x"(c));
 #endif
   return _mm_castsi128_ps(c);
@@ -92,11 +94,12 @@ U8_INLINE float lane(F4 v) {
   else return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)));
 }
 // Lane K of v in all four lanes.
-// Without AVX the integer shuffle, which writes a new register: the float
-// shuffle overwrites its operand and would need a copy first.
+// In the SSE4.1 build the integer shuffle, which writes a new register: the
+// float shuffle overwrites its operand and would need a copy first. (The
+// SSE2 build keeps the float shuffle, which measured no slower there.)
 template <int K>
 U8_INLINE F4 broadcast(F4 v) {
-#if U8_ISA_AVX
+#if U8_ISA_AVX || !U8_ISA_SSE41
   return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
 #else
   return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(K, K, K, K)));
