@@ -360,6 +360,42 @@ U8_INLINE uint64_t wide_lane(const Wide4& w) {
 #endif
 }
 
+// Four 64-bit values (Wide4) and four 32-bit lanes, read one lane at a time
+// as scalars, as the gathers form their addresses. SSE4.1 extracts each lane
+// from its register; SSE2, which moves only lane 0 of a register to a general
+// one, stores the vector once and reads the lanes back from memory (volatile
+// reads, which the compiler cannot turn back into shuffles).
+#if U8_ISA_SSE41
+struct WideLanes {
+  Wide4 w;
+  U8_INLINE explicit WideLanes(const Wide4& v) : w(v) {}
+  template <int K>
+  U8_INLINE uint64_t get() const { return wide_lane<K>(w); }
+};
+struct IntLanes {
+  I4 v;
+  U8_INLINE explicit IntLanes(I4 x) : v(x) {}
+  template <int K>
+  U8_INLINE uint32_t get() const { return static_cast<uint32_t>(_mm_extract_epi32(v, K)); }
+};
+#else
+struct WideLanes {
+  alignas(16) uint64_t m[4];  // pixels 0, 2, 1, 3
+  U8_INLINE explicit WideLanes(const Wide4& v) {
+    _mm_store_si128(reinterpret_cast<I4*>(m), v.even);
+    _mm_store_si128(reinterpret_cast<I4*>(m + 2), v.odd);
+  }
+  template <int K>
+  U8_INLINE uint64_t get() const { return static_cast<const volatile uint64_t*>(m)[(K % 2) * 2 + K / 2]; }
+};
+struct IntLanes {
+  alignas(16) uint32_t m[4];
+  U8_INLINE explicit IntLanes(I4 x) { _mm_store_si128(reinterpret_cast<I4*>(m), x); }
+  template <int K>
+  U8_INLINE uint32_t get() const { return static_cast<const volatile uint32_t*>(m)[K]; }
+};
+#endif
+
 // Four texel words as one vector, lane k = word k (each a load_word result).
 U8_INLINE I4 join_words(I4 w0, I4 w1, I4 w2, I4 w3) {
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(w0, w1), _mm_unpacklo_epi32(w2, w3));

@@ -149,7 +149,8 @@ U8_INLINE Quad blend_decoded(const QuadDecoder<L>& d, const QuadFootprints& q, F
 // unless every pixel is single on x, the 16 bytes of the right texels at
 // T + 4 as two 8-byte loads. The right texels are the left ones moved one
 // pixel down and the texel after them, so only that one is decoded anew
-// (the SSE2 build decodes the four by channel: it has no byte alignment).
+// (except planar in the SSE2 build, which has no byte alignment to move the
+// lanes of a plane and decodes the four).
 template <Layout L>
 U8_INLINE Quad span_right(const QuadDecoder<L>& d, const Quad& left, const RightTexels& words) {
   const F4 next = texel_to_float(zext_word1(words.high), d.scale);
@@ -199,13 +200,12 @@ U8_INLINE Wide4 gather_rows(I4 j, I4 pitch_lo, I4 data) {
   return add_wide(widen_mul_u32(j, pitch_lo), Wide4{data, data});
 }
 template <int K>
-U8_INLINE const uint8_t* gather_texel(const Wide4& rows, I4 columns) {
-  const uint64_t column = static_cast<uint32_t>(lane<K>(columns));
-  return reinterpret_cast<const uint8_t*>(wide_lane<K>(rows) + 4u * column);
+U8_INLINE const uint8_t* gather_texel(const WideLanes& rows, const IntLanes& columns) {
+  return reinterpret_cast<const uint8_t*>(rows.get<K>() + 4u * uint64_t{columns.get<K>()});
 }
 // One corner: lane k from row k of `rows` and column k of `columns`; the
 // lanes of `skip` load nothing and read as zero bytes.
-U8_INLINE I4 gather_row(const Wide4& rows, I4 columns, int skip) {
+U8_INLINE I4 gather_row(const WideLanes& rows, const IntLanes& columns, int skip) {
   return load_words(gather_texel<0>(rows, columns), gather_texel<1>(rows, columns), gather_texel<2>(rows, columns),
                     gather_texel<3>(rows, columns), skip);
 }
@@ -215,11 +215,12 @@ U8_INLINE Quad gather_blend(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4
   const QuadDecoder<L> d(r);
   const I4 pitch_lo = splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch)));
   const I4 data = splat_u64(reinterpret_cast<uintptr_t>(r->data));
-  const Wide4 top = gather_rows(y0, pitch_lo, data);
-  const Wide4 bottom = SingleY ? top : gather_rows(y1, pitch_lo, data);
+  const WideLanes top(gather_rows(y0, pitch_lo, data));
+  const WideLanes bottom(gather_rows(SingleY ? y0 : y1, pitch_lo, data));
+  const IntLanes left(x0), right(SingleX ? x0 : x1);
   return blend_decoded(d, SingleX, SingleY, wx, wy, [&](Corner c) {
-    const I4 x = is_right(c) ? x1 : x0, y = is_bottom(c) ? y1 : y0;
-    return gather_row(is_bottom(c) ? bottom : top, x, Border ? movemask(or_i(x, y)) : 0);
+    const int skip = Border ? movemask(or_i(is_right(c) ? x1 : x0, is_bottom(c) ? y1 : y0)) : 0;
+    return gather_row(is_bottom(c) ? bottom : top, is_right(c) ? right : left, skip);
   });
 }
 
