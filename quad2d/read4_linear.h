@@ -288,11 +288,12 @@ U8_INLINE typename Out::Type read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
     if (any_border_texel(q)) return Out::template gather<L, true>(r, q);
   }
   if (!shares_rows(q)) return Out::template gather<L, false>(r, q);
-  const QuadDecoder<L> d(r);
+  // The decoder is made on the span paths only: a gather makes its own (in
+  // the SSE2 build it reads the host's constants, once per call).
   const I4 lanes = read_const_i(r, rc::laneIndex);
   const SpanRows rows = span_rows<address_mode(S)>(r, q);
-  if (is_contiguous_span(q, lanes)) return Out::from(contiguous_span(d, q, rows));
-  if (is_pair_span(q, lanes)) return Out::from(pair_span(r, d, q, rows));
+  if (is_contiguous_span(q, lanes)) return Out::from(contiguous_span(QuadDecoder<L>(r), q, rows));
+  if (is_pair_span(q, lanes)) return Out::from(pair_span(r, QuadDecoder<L>(r), q, rows));
   return Out::template gather<L, false>(r, q);
 }
 
