@@ -16,7 +16,6 @@
 
 #include "pixel/quad8.h"
 #include "quad2d/read4.h"
-#include "quad3d/read4_3d.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -60,27 +59,27 @@ U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
 
 // Where a half on path P takes its corners from, set up once per half
 // (A: the sampler's address mode, which decides how a span finds its rows).
-// A span: its two rows. A gather: the byte offsets of its columns i0, i1
-// and rows j0, j1 in 64-bit lanes (4x sign-extended, y unsigned times the
-// low 32 bits of the pitch), one sum per corner: the addresses of
-// gather_address, formed in vector registers; the border gather skips the
-// lanes with a border index.
+// A span: its two rows. A gather: as the four-pixel gather forms them, the
+// row starts of j0 and j1 in 64-bit lanes and the columns i0, i1, one
+// 4-byte load per texel at its row start plus 4 i; the border gather skips
+// the lanes with a border index.
 template <Plan4 P, int A>
 struct HalfSource {
-  const uint8_t* data;
-  Wide4 col0, col1, row0, row1;
-  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : data(r->data) {
-    const PitchFactors p = pitch_factors(r);
-    col0 = column_offsets(q.x.i0);
-    col1 = column_offsets(q.x.i1);
-    row0 = row_offsets(q.y.i0, p);
-    row1 = row_offsets(q.y.i1, p);
-  }
+  WideLanes top, bottom;
+  IntLanes left, right;
+  U8_INLINE HalfSource(const QuadFootprints& q, I4 pitch_lo, I4 data)
+      : top(gather_rows(q.y.i0, pitch_lo, data)),
+        bottom(gather_rows(q.y.i1, pitch_lo, data)),
+        left(q.x.i0),
+        right(q.x.i1) {}
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q)
+      : HalfSource(q, splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch))),
+                   splat_u64(reinterpret_cast<uintptr_t>(r->data))) {}
   U8_INLINE I4 words(const QuadFootprints& q, Corner c) const {
     const int skip = P == Plan4::BorderGather
                          ? movemask(or_i(is_right(c) ? q.x.i1 : q.x.i0, is_bottom(c) ? q.y.i1 : q.y.i0))
                          : 0;
-    return gather_words(data, add_wide(is_right(c) ? col1 : col0, is_bottom(c) ? row1 : row0), skip);
+    return gather_row(is_bottom(c) ? bottom : top, is_right(c) ? right : left, skip);
   }
 };
 template <int A>
