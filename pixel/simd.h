@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "pixel/build.h"
 #include "pixel/record.h"
@@ -36,11 +37,30 @@ using I4 = __m128i;
 #define U8_LAMBDA_INLINE __attribute__((always_inline))
 
 // ---- constants and plain loads -------------------------------------------
-U8_INLINE F4 splat(float v) { return _mm_set1_ps(v); }
+// A float constant of four equal lanes is one 16-byte load in the SSE4.1
+// build. GCC forms it from a scalar load and a shuffle unless the bits pass
+// an empty asm statement as an integer vector (the AVX build broadcasts in
+// one instruction, and clang loads the vector). The SSE2 build keeps GCC's
+// form: there the constants of the emulated floor and rint are better left
+// to fold into memory operands, which the asm statement would prevent.
+U8_INLINE F4 bits_f(uint32_t b) {
+  I4 c = _mm_set1_epi32(static_cast<int32_t>(b));
+#if U8_ISA_SSE41 && !U8_ISA_AVX && !defined(__clang__)
+  if (__builtin_constant_p(b)) __asm__("" : "+x"(c));
+#endif
+  return _mm_castsi128_ps(c);
+}
+U8_INLINE F4 splat(float v) {
+  if (__builtin_constant_p(v)) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return bits_f(b);
+  }
+  return _mm_set1_ps(v);
+}
 U8_INLINE I4 splat_i(int32_t v) { return _mm_set1_epi32(v); }
 U8_INLINE F4 zero_f() { return _mm_setzero_ps(); }
 U8_INLINE I4 zero_i() { return _mm_setzero_si128(); }
-U8_INLINE F4 bits_f(uint32_t b) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(b))); }
 // The vector types of N lanes, for the rules written once for four lanes
 // and, in the AVX build, eight (pixel/simd8.h). Taken through this member
 // typedef rather than as a deduced template argument, which would drop the
@@ -92,9 +112,16 @@ U8_INLINE float lane(F4 v) {
   else return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K)));
 }
 // Lane K of v in all four lanes.
+// In the SSE4.1 build the integer shuffle, which writes a new register: the
+// float shuffle overwrites its operand and would need a copy first. (The
+// SSE2 build keeps the float shuffle, which measured no slower there.)
 template <int K>
 U8_INLINE F4 broadcast(F4 v) {
+#if U8_ISA_AVX || !U8_ISA_SSE41
   return _mm_shuffle_ps(v, v, _MM_SHUFFLE(K, K, K, K));
+#else
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(K, K, K, K)));
+#endif
 }
 
 // ---- float arithmetic (one rounding each, no contraction) -----------------
@@ -274,6 +301,28 @@ U8_INLINE I4 load_span_halves(const uint8_t* p) {
   return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)),
                             _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8)));
 }
+// The 16 bytes at p as the two 8-byte loads of load_span_halves, kept
+// apart, both made whatever the caller goes on to use (a caller that takes
+// only the last texel still makes the loads the read is defined to make,
+// at their width).
+struct RightTexels {
+  I4 low, high;  // bytes 0-7 and 8-15 in the low halves
+};
+U8_INLINE RightTexels load_right_texels(const uint8_t* p) {
+  I4 lo = _mm_loadl_epi64(reinterpret_cast<const I4*>(p)), hi = _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8));
+  __asm__ volatile("" : "+x"(lo), "+x"(hi));
+  return {lo, hi};
+}
+U8_INLINE I4 join_halves(const RightTexels& t) { return _mm_unpacklo_epi64(t.low, t.high); }
+// The four bytes of word 1 of v, each zero-extended to int32.
+U8_INLINE I4 zext_word1(I4 v) {
+#if U8_ISA_SSE41
+  return _mm_shuffle_epi8(v, _mm_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1));
+#else
+  return zext_bytes_lo(_mm_srli_si128(v, 4));
+#endif
+}
+
 // Two texel pairs (8 bytes each, at p and at q) as one vector: p's left and
 // right words, then q's.
 U8_INLINE I4 load_pairs(const uint8_t* p, const uint8_t* q) {
@@ -363,9 +412,69 @@ U8_INLINE uint64_t wide_lane(const Wide4& w) {
 #endif
 }
 
+// Four 64-bit values (Wide4) and four 32-bit lanes, read one lane at a time
+// as scalars, as the gathers form their addresses. SSE4.1 extracts each lane
+// from its register; SSE2, which moves only lane 0 of a register to a general
+// one, stores the vector once and reads the lanes back from memory (volatile
+// reads, which the compiler cannot turn back into shuffles).
+#if U8_ISA_SSE41
+struct WideLanes {
+  Wide4 w;
+  U8_INLINE explicit WideLanes(const Wide4& v) : w(v) {}
+  template <int K>
+  U8_INLINE uint64_t get() const { return wide_lane<K>(w); }
+};
+struct IntLanes {
+  I4 v;
+  U8_INLINE explicit IntLanes(I4 x) : v(x) {}
+  template <int K>
+  U8_INLINE uint32_t get() const { return static_cast<uint32_t>(_mm_extract_epi32(v, K)); }
+};
+#else
+struct WideLanes {
+  alignas(16) uint64_t m[4];  // pixels 0, 2, 1, 3
+  U8_INLINE explicit WideLanes(const Wide4& v) {
+    _mm_store_si128(reinterpret_cast<I4*>(m), v.even);
+    _mm_store_si128(reinterpret_cast<I4*>(m + 2), v.odd);
+  }
+  template <int K>
+  U8_INLINE uint64_t get() const { return static_cast<const volatile uint64_t*>(m)[(K % 2) * 2 + K / 2]; }
+};
+struct IntLanes {
+  alignas(16) uint32_t m[4];
+  U8_INLINE explicit IntLanes(I4 x) { _mm_store_si128(reinterpret_cast<I4*>(m), x); }
+  template <int K>
+  U8_INLINE uint32_t get() const { return static_cast<const volatile uint32_t*>(m)[K]; }
+};
+#endif
+
 // Four texel words as one vector, lane k = word k (each a load_word result).
 U8_INLINE I4 join_words(I4 w0, I4 w1, I4 w2, I4 w3) {
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(w0, w1), _mm_unpacklo_epi32(w2, w3));
+}
+
+// The same 64-bit value in both lanes.
+U8_INLINE I4 splat_u64(uint64_t v) { return _mm_set1_epi64x(static_cast<int64_t>(v)); }
+
+// Four texel words from four addresses, lane k = the 4 bytes at pk, one
+// 4-byte load each; a lane whose bit in `skip` is set loads nothing and is
+// zero. SSE4.1 inserts each word into its lane; SSE2 joins four vectors.
+U8_INLINE I4 load_words(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3, int skip = 0) {
+#if U8_ISA_SSE41
+  auto word = [](const uint8_t* p) {
+    int32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  };
+  I4 v = skip & 1 ? zero_i() : load_word(p0);
+  if (!(skip & 2)) v = _mm_insert_epi32(v, word(p1), 1);
+  if (!(skip & 4)) v = _mm_insert_epi32(v, word(p2), 2);
+  if (!(skip & 8)) v = _mm_insert_epi32(v, word(p3), 3);
+  return v;
+#else
+  auto word = [skip](const uint8_t* p, int bit) { return skip & bit ? zero_i() : load_word(p); };
+  return join_words(word(p0, 1), word(p1, 2), word(p2, 4), word(p3, 8));
+#endif
 }
 
 // The bytes of four texel words, zero-extended to int32: texel k's bytes
@@ -374,15 +483,34 @@ U8_INLINE I4 join_words(I4 w0, I4 w1, I4 w2, I4 w3) {
 struct I4x4 {
   I4 c[4];
 };
+#if U8_ISA_SSE41
+// Each word moved to lane 0 and widened there.
+U8_INLINE I4x4 bytes_by_texel(I4 words) {
+  return {{_mm_cvtepu8_epi32(words), _mm_cvtepu8_epi32(_mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 1))),
+           _mm_cvtepu8_epi32(_mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 2))),
+           _mm_cvtepu8_epi32(_mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 3)))}};
+}
+#else
 U8_INLINE I4x4 bytes_by_texel(I4 words) {
   const I4 z = _mm_setzero_si128();
   const I4 lo = _mm_unpacklo_epi8(words, z), hi = _mm_unpackhi_epi8(words, z);
   return {{_mm_unpacklo_epi16(lo, z), _mm_unpackhi_epi16(lo, z), _mm_unpacklo_epi16(hi, z),
            _mm_unpackhi_epi16(hi, z)}};
 }
+#endif
+#if U8_ISA_SSE41
+// Bytes 1 and 2 of each word by one byte shuffle each, in place of a shift
+// and a mask.
+U8_INLINE I4x4 bytes_by_channel(I4 words, I4 mask) {
+  const I4 g = _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
+  const I4 b = _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+  return {{and_i(words, mask), _mm_shuffle_epi8(words, g), _mm_shuffle_epi8(words, b), srl_i<24>(words)}};
+}
+#else
 U8_INLINE I4x4 bytes_by_channel(I4 words, I4 mask) {
   return {{and_i(words, mask), and_i(srl_i<8>(words), mask), and_i(srl_i<16>(words), mask), srl_i<24>(words)}};
 }
+#endif
 
 // A 16-float result in the registers it is returned in: four 16-byte
 // vectors, or in the AVX build two 32-byte vectors [v0 | v1], [v2 | v3].
@@ -538,6 +666,47 @@ U8_INLINE F4 quarter(const Quad& q) {
   return q.v[J];
 #endif
 }
+
+// The four-pixel results one texel further along a row, from the results
+// `q` of four consecutive texels and `e`, the four channel values of the
+// texel after them: by pixel, pixels 1 - 3 of q and then e; by channel,
+// each plane's lanes 1 - 3 and then that channel of e. Every value is one
+// of q or e, moved.
+U8_INLINE Quad shift_in_pixel(const Quad& q, F4 e) {
+#if U8_ISA_AVX
+  return {_mm256_permute2f128_ps(q.lo, q.hi, 0x21), _mm256_permute2f128_ps(q.hi, _mm256_castps128_ps256(e), 0x21)};
+#else
+  return {{q.v[1], q.v[2], q.v[3], e}};
+#endif
+}
+#if U8_ISA_AVX
+// Per 128-bit half: t = (p3, p3, c, c), then (p1, p2, p3, c), with c lane 0
+// (planes 0 and 2) or lane 2 (planes 1 and 3) of the half of `ch`.
+U8_INLINE __m256 shift_in_halves(__m256 p, __m256 ch, std::integral_constant<int, 0>) {
+  return _mm256_shuffle_ps(p, _mm256_shuffle_ps(p, ch, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+}
+U8_INLINE __m256 shift_in_halves(__m256 p, __m256 ch, std::integral_constant<int, 2>) {
+  return _mm256_shuffle_ps(p, _mm256_shuffle_ps(p, ch, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+}
+U8_INLINE Quad shift_in_planar(const Quad& q, F4 e) {
+  // Low half e (R in lane 0, B in lane 2), high half G in lane 0, A in lane 2.
+  const __m256 ch = _mm256_insertf128_ps(_mm256_castps128_ps256(e), _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 3, 1, 1)), 1);
+  return {shift_in_halves(q.lo, ch, std::integral_constant<int, 0>{}),
+          shift_in_halves(q.hi, ch, std::integral_constant<int, 2>{})};
+}
+#elif U8_ISA_SSE41
+// Channel J of e moved to lane 0 (it is there already for J = 0), then
+// joined to lanes 1 - 3 of the plane.
+template <int J>
+U8_INLINE F4 shift_in_lane(F4 plane, F4 e) {
+  const I4 c = J == 0 ? _mm_castps_si128(e) : _mm_shuffle_epi32(_mm_castps_si128(e), _MM_SHUFFLE(J, J, J, J));
+  return _mm_castsi128_ps(_mm_alignr_epi8(c, _mm_castps_si128(plane), 4));
+}
+U8_INLINE Quad shift_in_planar(const Quad& q, F4 e) {
+  return {{shift_in_lane<0>(q.v[0], e), shift_in_lane<1>(q.v[1], e), shift_in_lane<2>(q.v[2], e),
+           shift_in_lane<3>(q.v[3], e)}};
+}
+#endif
 
 // An 8-lane float argument of the eight-pixel reads: a ymm register in the
 // AVX build; without AVX the calling sequence passes the 32 bytes in memory,

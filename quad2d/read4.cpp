@@ -1,6 +1,7 @@
 // __read4_2d_ff_*: the sixteen samplers in both layouts, in every build.
-// Each entry is the assembly stub around the sampling function the
-// eight-pixel and row reads call directly (Read4_2d). In the AVX build the
+// Each entry is the sampling function the eight-pixel and row reads call
+// directly (Read4_2d), in the form that returns its results in the entry's
+// registers (Read4_2d::entry, pixel/quad_entry.h). In the AVX build the
 // same engines run over the AVX vector layer: index work, tests and byte
 // widening on 128-bit vectors (the only integer width first-generation AVX
 // has), the blends on Quad's two 256-bit vectors, and the coordinates taken
@@ -12,9 +13,9 @@
 using namespace u8;
 using namespace u8::U8_NS;
 
-#define U8_READ4(s, words, layout, L)                                                \
-  U8_QUAD_ENTRY(read4_2d_ff, words, layout, (const ImageRecord* rec, F4 x, F4 y)) { \
-    store_quad(out, Read4_2d<s, L>::read(rec, x, y));                               \
+#define U8_READ4(s, words, layout, L)                                                             \
+  U8_QUAD_ENTRY_IN_REGISTERS(read4_2d_ff, words, layout, (const ImageRecord* rec, F4 x, F4 y)) { \
+    return Read4_2d<s, L>::entry(rec, x, y);                                                         \
   }
 
 U8_FLOAT_SAMPLERS(U8_READ4, transposed, Layout::Planar)

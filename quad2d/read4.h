@@ -17,6 +17,11 @@ struct Read4_2d {
     if constexpr (filter_mode(S) == kNearest) return read4_2d_nearest<S, L>(r, x, y);
     else return read4_2d_linear<S, L>(r, x, y);
   }
+  // The same read as the entry: the results in the entry's registers.
+  U8_INLINE static QuadRegisters entry(const ImageRecord* r, F4 x, F4 y) {
+    if constexpr (filter_mode(S) == kNearest) return in_result_registers(read4_2d_nearest<S, L>(r, x, y));
+    else return read4_2d_linear<S, L, InResultRegisters>(r, x, y);
+  }
 };
 
 }  // namespace U8_NS

@@ -16,7 +16,6 @@
 
 #include "pixel/quad8.h"
 #include "quad2d/read4.h"
-#include "quad3d/read4_3d.h"
 
 namespace u8 {
 namespace U8_NS {
@@ -38,8 +37,8 @@ U8_INLINE QuadFootprints half_footprints(const Footprints8& q) {
   QuadFootprints h;
   h.x = {half<H>(q.x.i0), half<H>(q.x.i1), half<H>(q.x.w)};
   h.y = {half<H>(q.y.i0), half<H>(q.y.i1), half<H>(q.y.w)};
-  h.single_x = single_texel_lanes(h.x) == 0xF;
-  h.single_y = single_texel_lanes(h.y) == 0xF;
+  h.single_x_lanes = single_texel_lanes(h.x);
+  h.single_y_lanes = single_texel_lanes(h.y);
   return h;
 }
 
@@ -58,34 +57,35 @@ U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
   return Plan4::Gather;
 }
 
-// Where a half on path P takes its corners from, set up once per half.
-// A span: its two rows. A gather: the byte offsets of its columns i0, i1
-// and rows j0, j1 in 64-bit lanes (4x sign-extended, y unsigned times the
-// low 32 bits of the pitch), one sum per corner: the addresses of
-// gather_address, formed in vector registers; the border gather skips the
-// lanes with a border index.
-template <Plan4 P>
+// Where a half on path P takes its corners from, set up once per half
+// (A: the sampler's address mode, which decides how a span finds its rows).
+// A span: its two rows. A gather: as the four-pixel gather forms them, the
+// row starts of j0 and j1 in 64-bit lanes and the columns i0, i1, one
+// 4-byte load per texel at its row start plus 4 i; the border gather skips
+// the lanes with a border index.
+template <Plan4 P, int A>
 struct HalfSource {
-  const uint8_t* data;
-  Wide4 col0, col1, row0, row1;
-  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : data(r->data) {
-    const PitchFactors p = pitch_factors(r);
-    col0 = column_offsets(q.x.i0);
-    col1 = column_offsets(q.x.i1);
-    row0 = row_offsets(q.y.i0, p);
-    row1 = row_offsets(q.y.i1, p);
-  }
+  WideLanes top, bottom;
+  IntLanes left, right;
+  U8_INLINE HalfSource(const QuadFootprints& q, I4 pitch_lo, I4 data)
+      : top(gather_rows(q.y.i0, pitch_lo, data)),
+        bottom(gather_rows(q.y.i1, pitch_lo, data)),
+        left(q.x.i0),
+        right(q.x.i1) {}
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q)
+      : HalfSource(q, splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch))),
+                   splat_u64(reinterpret_cast<uintptr_t>(r->data))) {}
   U8_INLINE I4 words(const QuadFootprints& q, Corner c) const {
     const int skip = P == Plan4::BorderGather
                          ? movemask(or_i(is_right(c) ? q.x.i1 : q.x.i0, is_bottom(c) ? q.y.i1 : q.y.i0))
                          : 0;
-    return gather_words(data, add_wide(is_right(c) ? col1 : col0, is_bottom(c) ? row1 : row0), skip);
+    return gather_row(is_bottom(c) ? bottom : top, is_right(c) ? right : left, skip);
   }
 };
-template <>
-struct HalfSource<Plan4::Span> {
+template <int A>
+struct HalfSource<Plan4::Span, A> {
   SpanRows rows;
-  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : rows(span_rows(r, q)) {}
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : rows(span_rows<A>(r, q)) {}
   U8_INLINE I4 words(const QuadFootprints&, Corner c) const {
     const uint8_t* p = is_bottom(c) ? rows.bottom : rows.top;
     return is_right(c) ? load_span_halves(p + 4) : load_span(p);
@@ -96,22 +96,22 @@ struct HalfSource<Plan4::Span> {
 // pixels are single on x, bottom-left unless all are single on y,
 // bottom-right unless either.
 U8_INLINE bool loads_corner(const QuadFootprints& q, Corner c) {
-  return (!is_right(c) || !q.single_x) && (!is_bottom(c) || !q.single_y);
+  return (!is_right(c) || !q.single_x()) && (!is_bottom(c) || !q.single_y());
 }
 
 // The texel words of corner c of a half, loaded only where the half loads
 // them; a corner not loaded is zero and never used.
-template <Plan4 P>
-U8_INLINE I4 loaded_words(const HalfSource<P>& h, const QuadFootprints& q, Corner c) {
+template <Plan4 P, int A>
+U8_INLINE I4 loaded_words(const HalfSource<P, A>& h, const QuadFootprints& q, Corner c) {
   return loads_corner(q, c) ? h.words(q, c) : zero_i();
 }
 // All four corners of one half.
 struct HalfWords {
   I4 c[4];
 };
-template <Plan4 P>
+template <Plan4 P, int A>
 U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
-  const HalfSource<P> h(r, q);
+  const HalfSource<P, A> h(r, q);
   return {{loaded_words(h, q, kTopLeft), loaded_words(h, q, kTopRight), loaded_words(h, q, kBottomLeft),
            loaded_words(h, q, kBottomRight)}};
 }
@@ -124,7 +124,7 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
     const Words8 w = words(c);
     return decode8(w.w0, w.w1);
   };
-  const bool x0 = !q0.single_x, x1 = !q1.single_x, y0 = !q0.single_y, y1 = !q1.single_y;
+  const bool x0 = !q0.single_x(), x1 = !q1.single_x(), y0 = !q0.single_y(), y1 = !q1.single_y();
   Planes8 top = decoded(kTopLeft);
   if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight), q.x.w, x0, x1);
   if (!y0 && !y1) return top;
@@ -138,19 +138,19 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
 // half's corners are loaded first, half 0 first, then the eight-wide work:
 // the address values of one half at a time are what the general registers
 // hold.
-template <Plan4 P0, Plan4 P1>
+template <int A, Plan4 P0, Plan4 P1>
 __attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, Footprints8 q) {
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
-  const HalfWords w0 = half_words<P0>(r, q0);
-  const HalfWords w1 = half_words<P1>(r, q1);
+  const HalfWords w0 = half_words<P0, A>(r, q0);
+  const HalfWords w1 = half_words<P1, A>(r, q1);
   return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE { return Words8{w0.c[c], w1.c[c]}; });
 }
-template <Plan4 P0>
+template <int A, Plan4 P0>
 U8_INLINE Planes8 read8_then(const ImageRecord* r, const Footprints8& q, Plan4 p1) {
   switch (p1) {
-    case Plan4::BorderGather: return read8_on<P0, Plan4::BorderGather>(r, q);
-    case Plan4::Span: return read8_on<P0, Plan4::Span>(r, q);
-    default: return read8_on<P0, Plan4::Gather>(r, q);
+    case Plan4::BorderGather: return read8_on<A, P0, Plan4::BorderGather>(r, q);
+    case Plan4::Span: return read8_on<A, P0, Plan4::Span>(r, q);
+    default: return read8_on<A, P0, Plan4::Gather>(r, q);
   }
 }
 
@@ -167,9 +167,9 @@ template <int S>
 U8_INLINE Planes8 read8_gathered(const ImageRecord* r, const Footprints8& q, F8 x, F8 y, Plan4 p0, Plan4 p1) {
   if (p0 == Plan4::PairSpan || p1 == Plan4::PairSpan) return read8_by_halves<S>(r, x, y);
   switch (p0) {
-    case Plan4::BorderGather: return read8_then<Plan4::BorderGather>(r, q, p1);
-    case Plan4::Span: return read8_then<Plan4::Span>(r, q, p1);
-    default: return read8_then<Plan4::Gather>(r, q, p1);
+    case Plan4::BorderGather: return read8_then<address_mode(S), Plan4::BorderGather>(r, q, p1);
+    case Plan4::Span: return read8_then<address_mode(S), Plan4::Span>(r, q, p1);
+    default: return read8_then<address_mode(S), Plan4::Gather>(r, q, p1);
   }
 }
 
@@ -181,7 +181,7 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Plan4 p0 = plan4<S>(r, q0), p1 = plan4<S>(r, q1);
   if (p0 == Plan4::Span && p1 == Plan4::Span) {
     // Corner by corner: two spans need no address work to keep.
-    const HalfSource<Plan4::Span> h0(r, q0), h1(r, q1);
+    const HalfSource<Plan4::Span, address_mode(S)> h0(r, q0), h1(r, q1);
     return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE {
       return Words8{loaded_words(h0, q0, c), loaded_words(h1, q1, c)};
     });
