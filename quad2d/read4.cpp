@@ -13,10 +13,20 @@
 using namespace u8;
 using namespace u8::U8_NS;
 
+#if U8_INSTRUMENTED
+// Sanitizer and coverage builds run code of their own after a call (stack
+// unpoisoning, callbacks), which may reuse the result registers the other
+// form pins: there the entries take the stub form, with the same results.
+#define U8_READ4(s, words, layout, L)                                                \
+  U8_QUAD_ENTRY(read4_2d_ff, words, layout, (const ImageRecord* rec, F4 x, F4 y)) { \
+    store_quad(out, Read4_2d<s, L>::read(rec, x, y));                               \
+  }
+#else
 #define U8_READ4(s, words, layout, L)                                                             \
   U8_QUAD_ENTRY_IN_REGISTERS(read4_2d_ff, words, layout, (const ImageRecord* rec, F4 x, F4 y)) { \
     return Read4_2d<s, L>::entry(rec, x, y);                                                         \
   }
+#endif
 
 U8_FLOAT_SAMPLERS(U8_READ4, transposed, Layout::Planar)
 U8_FLOAT_SAMPLERS(U8_READ4, plain, Layout::Pixel)
