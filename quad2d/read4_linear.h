@@ -281,20 +281,35 @@ U8_INLINE Quad gathered(const ImageRecord* r, const QuadFootprints& q) {
   return AsQuad::gather<L, Border>(r, q);
 }
 
+// The fetch path of four pixels, first match wins: any border texel (clamp)
+// -> the border gather; rows not shared -> the gather; one contiguous span
+// or a pair of spans; else the gather. The eight-pixel kernel takes the
+// same plan for each of its halves.
+enum class Plan4 { BorderGather, Gather, Span, PairSpan };
+
+template <int S>
+U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
+  if constexpr (address_mode(S) == kClamp) {
+    if (any_border_texel(q)) return Plan4::BorderGather;
+  }
+  if (!shares_rows(q)) return Plan4::Gather;
+  const I4 lanes = read_const_i(r, rc::laneIndex);
+  if (is_contiguous_span(q, lanes)) return Plan4::Span;
+  if (is_pair_span(q, lanes)) return Plan4::PairSpan;
+  return Plan4::Gather;
+}
+
 template <int S, Layout L, class Out = AsQuad>
 U8_INLINE typename Out::Type read4_2d_linear(const ImageRecord* r, F4 x, F4 y) {
   const QuadFootprints q = linear_footprints<S>(r, x, y);
-  if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) return Out::template gather<L, true>(r, q);
-  }
-  if (!shares_rows(q)) return Out::template gather<L, false>(r, q);
+  const Plan4 plan = plan4<S>(r, q);
+  if (plan == Plan4::BorderGather) return Out::template gather<L, true>(r, q);
+  if (plan == Plan4::Gather) return Out::template gather<L, false>(r, q);
   // The decoder is made on the span paths only: a gather makes its own (in
   // the SSE2 build it reads the host's constants, once per call).
-  const I4 lanes = read_const_i(r, rc::laneIndex);
   const SpanRows rows = span_rows<address_mode(S)>(r, q);
-  if (is_contiguous_span(q, lanes)) return Out::from(contiguous_span(QuadDecoder<L>(r), q, rows));
-  if (is_pair_span(q, lanes)) return Out::from(pair_span(r, QuadDecoder<L>(r), q, rows));
-  return Out::template gather<L, false>(r, q);
+  if (plan == Plan4::Span) return Out::from(contiguous_span(QuadDecoder<L>(r), q, rows));
+  return Out::from(pair_span(r, QuadDecoder<L>(r), q, rows));
 }
 
 }  // namespace U8_NS

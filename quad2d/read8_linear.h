@@ -42,21 +42,6 @@ U8_INLINE QuadFootprints half_footprints(const Footprints8& q) {
   return h;
 }
 
-enum class Plan4 { BorderGather, Gather, Span, PairSpan };
-
-// The plan of read4_2d_linear for one half, first match wins.
-template <int S>
-U8_INLINE Plan4 plan4(const ImageRecord* r, const QuadFootprints& q) {
-  if constexpr (address_mode(S) == kClamp) {
-    if (any_border_texel(q)) return Plan4::BorderGather;
-  }
-  if (!shares_rows(q)) return Plan4::Gather;
-  const I4 lanes = read_const_i(r, rc::laneIndex);
-  if (is_contiguous_span(q, lanes)) return Plan4::Span;
-  if (is_pair_span(q, lanes)) return Plan4::PairSpan;
-  return Plan4::Gather;
-}
-
 // Where a half on path P takes its corners from, set up once per half
 // (A: the sampler's address mode, which decides how a span finds its rows).
 // A span: its two rows. A gather: as the four-pixel gather forms them, the
