@@ -283,6 +283,17 @@ U8_INLINE const uint8_t* texel_address(const ImageRecord* r, int32_t x, int32_t 
 // ---- four-pixel reads: lanes, texel words, 16-float results -------------------
 template <int K>
 U8_INLINE I4 broadcast(I4 v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)); }
+// Whether every lane of a equals lane 0 of a and every lane of b lane 0 of
+// b. SSE4.1 tests the differences from lane 0 for zero in one ptest; SSE2,
+// which has none, compares and takes the lane mask.
+U8_INLINE bool lanes_as_lane0(I4 a, I4 b) {
+#if U8_ISA_SSE41
+  const I4 d = _mm_or_si128(_mm_xor_si128(a, broadcast<0>(a)), _mm_xor_si128(b, broadcast<0>(b)));
+  return _mm_testz_si128(d, d);
+#else
+  return movemask(_mm_and_si128(_mm_cmpeq_epi32(a, broadcast<0>(a)), _mm_cmpeq_epi32(b, broadcast<0>(b)))) == 0xF;
+#endif
+}
 template <int N>
 U8_INLINE I4 srl_i(I4 v) { return _mm_srli_epi32(v, N); }
 U8_INLINE I4 lanes_i(int32_t l0, int32_t l1, int32_t l2, int32_t l3) { return _mm_setr_epi32(l0, l1, l2, l3); }

@@ -90,6 +90,15 @@ U8_INLINE F8 andnot_f(F8 a, F8 b) { return _mm256_andnot_ps(a, b); }  // ~a & b
 U8_INLINE I8 as_i(F8 v) {
   return {_mm256_castsi256_si128(_mm256_castps_si256(v)), _mm256_extractf128_si256(_mm256_castps_si256(v), 1)};
 }
+U8_INLINE F8 xor_f(F8 a, F8 b) { return _mm256_xor_ps(a, b); }
+// Whether, in each half, every lane of a equals the half's lane 0 of a and
+// every lane of b the half's lane 0 of b: the differences from lane 0,
+// moved bit for bit, tested for zero in one 256-bit ptest.
+U8_INLINE bool halves_as_lane0(const I8& a, const I8& b) {
+  const F8 va = join_i(a.lo, a.hi), vb = join_i(b.lo, b.hi);
+  const __m256i d = _mm256_castps_si256(or_f(xor_f(va, _mm256_permute_ps(va, 0)), xor_f(vb, _mm256_permute_ps(vb, 0))));
+  return _mm256_testz_si256(d, d);
+}
 // mask ? a : b, per 128-bit half: H0 from a where lo is true, and so on.
 template <bool Lo, bool Hi>
 U8_INLINE F8 select_halves(F8 a, F8 b) {

@@ -83,12 +83,10 @@ U8_INLINE bool any_border_texel(const QuadFootprints& q) {
 U8_INLINE bool all_lanes(I4 m) { return movemask(m) == 0xF; }
 U8_INLINE I4 same_as_lane0(I4 v) { return cmp_eq_i(v, broadcast<0>(v)); }
 
-U8_INLINE bool shares_rows(const QuadFootprints& q) {
-  return all_lanes(and_i(same_as_lane0(q.y.i0), same_as_lane0(q.y.i1)));
-}
+U8_INLINE bool shares_rows(const QuadFootprints& q) { return lanes_as_lane0(q.y.i0, q.y.i1); }
 // i0[k] - lane[k] and i1[k] - lane[k] the same in every lane (wrapping).
 U8_INLINE bool is_contiguous_span(const QuadFootprints& q, I4 lanes) {
-  return all_lanes(and_i(same_as_lane0(sub_i(q.x.i0, lanes)), same_as_lane0(sub_i(q.x.i1, lanes))));
+  return lanes_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes));
 }
 // (i0[k] - lane[k]) - lane[k] and the same of i1 constant, i1 = i0 + 1.
 U8_INLINE bool is_pair_span(const QuadFootprints& q, I4 lanes) {

@@ -110,6 +110,11 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
     return decode8(w.w0, w.w1);
   };
   const bool x0 = !q0.single_x(), x1 = !q1.single_x(), y0 = !q0.single_y(), y1 = !q1.single_y();
+  if (x0 && x1 && y0 && y1) {
+    // Every blend in both halves, the common case, without the tests below.
+    const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), q.x.w);
+    return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
+  }
   Planes8 top = decoded(kTopLeft);
   if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight), q.x.w, x0, x1);
   if (!y0 && !y1) return top;
@@ -158,20 +163,33 @@ U8_INLINE Planes8 read8_gathered(const ImageRecord* r, const Footprints8& q, F8 
   }
 }
 
+// Whether plan4 gives the contiguous span for both halves: no border texel
+// in either (clamp), and in each half the rows shared and the columns
+// running up by one from its pixel 0; the tests of both halves at once.
+template <int S>
+U8_INLINE bool both_spans(const ImageRecord* r, const Footprints8& q) {
+  if constexpr (address_mode(S) == kClamp) {
+    const I8 any = or_i(or_i(q.x.i0, q.x.i1), or_i(q.y.i0, q.y.i1));
+    if (movemask(or_i(any.lo, any.hi)) != 0) return false;
+  }
+  if (!halves_as_lane0(q.y.i0, q.y.i1)) return false;
+  const I8 lanes = twice(read_const_i(r, rc::laneIndex));
+  return halves_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes));
+}
+
 // The planes of the eight pixels at (x, y).
 template <int S>
 U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q{axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
-  const Plan4 p0 = plan4<S>(r, q0), p1 = plan4<S>(r, q1);
-  if (p0 == Plan4::Span && p1 == Plan4::Span) {
+  if (both_spans<S>(r, q)) {
     // Corner by corner: two spans need no address work to keep.
     const HalfSource<Plan4::Span, address_mode(S)> h0(r, q0), h1(r, q1);
     return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE {
       return Words8{loaded_words(h0, q0, c), loaded_words(h1, q1, c)};
     });
   }
-  return read8_gathered<S>(r, q, x, y, p0, p1);
+  return read8_gathered<S>(r, q, x, y, plan4<S>(r, q0), plan4<S>(r, q1));
 }
 
 }  // namespace U8_NS
