@@ -18,10 +18,13 @@ U8_INLINE float* read8_2d_of(float* block, const ImageRecord* r, const V8& x, co
     const Words8 w = read8_nearest_words<S>(r, x, y);
     const QuadDecoder<L> d(r);
     store_block8<false>(block, d.decode(w.w0), d.decode(w.w1));
-  } else {
+    return block;
+  } else if constexpr (filter_mode(S) == kNearest) {
     store_planes8<L>(block, Read8_2d<S>::read(r, x, y));
+    return block;
+  } else {
+    return read8_2d_linear_block<S, L>(block, r, x, y);
   }
-  return block;
 #else
   return read8_2d<Read4_2d<S, L>, L>(block, r, x, y);
 #endif

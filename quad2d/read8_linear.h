@@ -101,6 +101,14 @@ U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
            loaded_words(h, q, kBottomRight)}};
 }
 
+// Whether both halves blend on both axes: no half has all its pixels
+// single-texel on x or on y (a mask of 0xF is the only one whose successor
+// has bit 4).
+U8_INLINE bool every_half_blends(const QuadFootprints& q0, const QuadFootprints& q1) {
+  return (((q0.single_x_lanes + 1) | (q1.single_x_lanes + 1) | (q0.single_y_lanes + 1) | (q1.single_y_lanes + 1)) &
+          0x10) == 0;
+}
+
 // The blends of both halves; words(c) gives corner c's Words8. A half that
 // is single on an axis keeps its unblended planes.
 template <class Words>
@@ -109,12 +117,12 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
     const Words8 w = words(c);
     return decode8(w.w0, w.w1);
   };
-  const bool x0 = !q0.single_x(), x1 = !q1.single_x(), y0 = !q0.single_y(), y1 = !q1.single_y();
-  if (x0 && x1 && y0 && y1) {
-    // Every blend in both halves, the common case, without the tests below.
+  if (every_half_blends(q0, q1)) {
+    // The common case without the tests of the halves below.
     const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), q.x.w);
     return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
   }
+  const bool x0 = !q0.single_x(), x1 = !q1.single_x(), y0 = !q0.single_y(), y1 = !q1.single_y();
   Planes8 top = decoded(kTopLeft);
   if (x0 || x1) top = lerp8_halves(top, decoded(kTopRight), q.x.w, x0, x1);
   if (!y0 && !y1) return top;
@@ -123,24 +131,32 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
   return lerp8_halves(top, bottom, q.y.w, y0, y1);
 }
 
+// The footprints as the six 256-bit values a call passes in registers (the
+// indices as their bits, the halves joined), and back.
+U8_INLINE F8 bits_of(const I8& v) { return join_i(v.lo, v.hi); }
+U8_INLINE Footprints8 footprints_from(F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw) {
+  return {{as_i(xi0), as_i(xi1), xw}, {as_i(yi0), as_i(yi1), yw}};
+}
+
 // The halves on paths P0 and P1, out of line like the four-pixel gathers
 // (their address work would crowd the span kernel's registers). Each
 // half's corners are loaded first, half 0 first, then the eight-wide work:
 // the address values of one half at a time are what the general registers
 // hold.
 template <int A, Plan4 P0, Plan4 P1>
-__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, Footprints8 q) {
+__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw) {
+  const Footprints8 q = footprints_from(xi0, xi1, xw, yi0, yi1, yw);
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
   const HalfWords w0 = half_words<P0, A>(r, q0);
   const HalfWords w1 = half_words<P1, A>(r, q1);
   return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE { return Words8{w0.c[c], w1.c[c]}; });
 }
 template <int A, Plan4 P0>
-U8_INLINE Planes8 read8_then(const ImageRecord* r, const Footprints8& q, Plan4 p1) {
+U8_INLINE Planes8 read8_then(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw, Plan4 p1) {
   switch (p1) {
-    case Plan4::BorderGather: return read8_on<A, P0, Plan4::BorderGather>(r, q);
-    case Plan4::Span: return read8_on<A, P0, Plan4::Span>(r, q);
-    default: return read8_on<A, P0, Plan4::Gather>(r, q);
+    case Plan4::BorderGather: return read8_on<A, P0, Plan4::BorderGather>(r, xi0, xi1, xw, yi0, yi1, yw);
+    case Plan4::Span: return read8_on<A, P0, Plan4::Span>(r, xi0, xi1, xw, yi0, yi1, yw);
+    default: return read8_on<A, P0, Plan4::Gather>(r, xi0, xi1, xw, yi0, yi1, yw);
   }
 }
 
@@ -152,15 +168,33 @@ __attribute__((noinline)) Planes8 read8_by_halves(const ImageRecord* r, F8 x, F8
   return planes_of(Read4::read(r, half<0>(x), half<0>(y)), Read4::read(r, half<1>(x), half<1>(y)));
 }
 
-// Every call in which a half does not take the contiguous span.
+// Every call in which a half does not take the contiguous span: the plan of
+// each half, then the paths they give.
 template <int S>
-U8_INLINE Planes8 read8_gathered(const ImageRecord* r, const Footprints8& q, F8 x, F8 y, Plan4 p0, Plan4 p1) {
+U8_INLINE Planes8 read8_planned(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw, F8 x, F8 y) {
+  constexpr int A = address_mode(S);
+  const Footprints8 q = footprints_from(xi0, xi1, xw, yi0, yi1, yw);
+  const Plan4 p0 = plan4<S>(r, half_footprints<0>(q)), p1 = plan4<S>(r, half_footprints<1>(q));
   if (p0 == Plan4::PairSpan || p1 == Plan4::PairSpan) return read8_by_halves<S>(r, x, y);
   switch (p0) {
-    case Plan4::BorderGather: return read8_then<address_mode(S), Plan4::BorderGather>(r, q, p1);
-    case Plan4::Span: return read8_then<address_mode(S), Plan4::Span>(r, q, p1);
-    default: return read8_then<address_mode(S), Plan4::Gather>(r, q, p1);
+    case Plan4::BorderGather: return read8_then<A, Plan4::BorderGather>(r, xi0, xi1, xw, yi0, yi1, yw, p1);
+    case Plan4::Span: return read8_then<A, Plan4::Span>(r, xi0, xi1, xw, yi0, yi1, yw, p1);
+    default: return read8_then<A, Plan4::Gather>(r, xi0, xi1, xw, yi0, yi1, yw, p1);
   }
+}
+// read8_planned out of line, for the row reads (the planes) and for the
+// entries (the stored block, which an entry reaches with a tail call and so
+// keeps no frame of its own for these calls).
+template <int S>
+__attribute__((noinline)) Planes8 read8_planned_planes(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1,
+                                                       F8 yw, F8 x, F8 y) {
+  return read8_planned<S>(r, xi0, xi1, xw, yi0, yi1, yw, x, y);
+}
+template <int S, Layout L>
+__attribute__((noinline)) float* read8_planned_block(float* block, const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0,
+                                                     F8 yi1, F8 yw, F8 x, F8 y) {
+  store_planes8<L>(block, read8_planned<S>(r, xi0, xi1, xw, yi0, yi1, yw, x, y));
+  return block;
 }
 
 // Whether plan4 gives the contiguous span for both halves: no border texel
@@ -177,19 +211,48 @@ U8_INLINE bool both_spans(const ImageRecord* r, const Footprints8& q) {
   return halves_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes));
 }
 
-// The planes of the eight pixels at (x, y).
+// The common call: both halves on the contiguous span, every blend made in
+// both, so no corner is skipped and each blend is one eight-wide blend.
+// Corner by corner: two spans need no address work to keep.
+template <int S>
+U8_INLINE Planes8 read8_blended_spans(const ImageRecord* r, const Footprints8& q, const QuadFootprints& q0,
+                                      const QuadFootprints& q1) {
+  const HalfSource<Plan4::Span, address_mode(S)> h0(r, q0), h1(r, q1);
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(h0.words(q0, c), h1.words(q1, c)); };
+  const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), q.x.w);
+  return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
+}
+
+template <int S>
+U8_INLINE Footprints8 footprints8(const ImageRecord* r, F8 x, F8 y) {
+  return {axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
+}
+
+// The planes of the eight pixels at (x, y): the common call inline, every
+// other one planned half by half out of line.
 template <int S>
 U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
-  const Footprints8 q{axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
-  const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+  const Footprints8 q = footprints8<S>(r, x, y);
   if (both_spans<S>(r, q)) {
-    // Corner by corner: two spans need no address work to keep.
-    const HalfSource<Plan4::Span, address_mode(S)> h0(r, q0), h1(r, q1);
-    return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE {
-      return Words8{loaded_words(h0, q0, c), loaded_words(h1, q1, c)};
-    });
+    const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+    if (every_half_blends(q0, q1)) return read8_blended_spans<S>(r, q, q0, q1);
   }
-  return read8_gathered<S>(r, q, x, y, plan4<S>(r, q0), plan4<S>(r, q1));
+  return read8_planned_planes<S>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0), bits_of(q.y.i1), q.y.w,
+                                 x, y);
+}
+// The same stored in layout L at block.
+template <int S, Layout L>
+U8_INLINE float* read8_2d_linear_block(float* block, const ImageRecord* r, F8 x, F8 y) {
+  const Footprints8 q = footprints8<S>(r, x, y);
+  if (both_spans<S>(r, q)) {
+    const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
+    if (every_half_blends(q0, q1)) {
+      store_planes8<L>(block, read8_blended_spans<S>(r, q, q0, q1));
+      return block;
+    }
+  }
+  return read8_planned_block<S, L>(block, r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
+                                   bits_of(q.y.i1), q.y.w, x, y);
 }
 
 }  // namespace U8_NS
