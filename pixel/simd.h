@@ -309,8 +309,9 @@ U8_INLINE I4 load_word(const uint8_t* p) {
 
 // 16 bytes at p as two 8-byte loads (p and p + 8), in memory order.
 U8_INLINE I4 load_span_halves(const uint8_t* p) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)),
-                            _mm_loadl_epi64(reinterpret_cast<const I4*>(p + 8)));
+  // movq, then movhpd loads the high half into place (no shuffle to join).
+  const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const I4*>(p)));
+  return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p + 8)));
 }
 // The 16 bytes at p as the two 8-byte loads of load_span_halves, kept
 // apart, both made whatever the caller goes on to use (a caller that takes

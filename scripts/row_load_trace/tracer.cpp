@@ -3,28 +3,12 @@
 // both edges, on and off texel centres; rows inside and outside; steps
 // +-1, +-2, +-3, +-5 and 0; several counts), with a store to a marker
 // array between calls, for valgrind's lackey: see run.sh.
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include "tracer.h"
 
-#include "tables/tables.h"
-#include "tests/host/host.h"
-using V4 = __attribute__((vector_size(16))) float;
-volatile uint32_t marker[1 << 16];
-alignas(64) static float outb[4][4 * 64 + 64];
 int main() {
-  const int W = 40, H = 12;
   host::Image img(W, H);
   const u8::ImageRecord* rec = img.record();
-  auto range = [](const char* n, const void* lo, size_t sz) {
-    fprintf(stderr, "RANGE %s %lx %lx\n", n, (unsigned long)lo, (unsigned long)lo + sz);
-  };
-  range("img", img.texel(0, 0), (size_t)rec->rowPitch * H);
-  range("rec", rec, sizeof(*rec));
-  range("rc", rec->readConstants - 1024, 2048);
-  range("wc", rec->writeConstants - 1024, 2048);
-  range("out", outb, sizeof(outb));
-  range("marker", (const void*)marker, sizeof(marker));
+  print_ranges(img);
   const float xs[] = {-9.75f, -2.5f, -1.25f, 0.25f, 0.5f, 1.75f, 2.5f, 3.25f, 20.5f, 20.25f, 36.25f, 37.5f, 38.75f, 39.5f, 45.25f};
   const float ys[] = {-1.5f, -0.75f, 0.5f, 0.25f, 5.75f, 5.5f, 10.75f, 11.5f, 11.25f, 12.25f, 13.5f};
   const float dxs[] = {1, -1, 2, -2, 3, -3, 5, -5, 0};
