@@ -665,6 +665,10 @@ U8_INLINE I4 pinned(I4 v) {
 // rely on even when its value goes unused (the row reads' reload of
 // readConstants after their last group) stays in the code.
 U8_INLINE void keep(F4 v) { __asm__ volatile("" : : "x"(v)); }
+// Memory as the compiler knows it ends here: a record field read after this
+// point is read again (the row reads that sample two groups at once still
+// read readConstants from the record for each of them).
+U8_INLINE void reread_fence() { __asm__ volatile("" : : : "memory"); }
 
 // Quarter J (floats 4J .. 4J + 3) of a 16-float result: a channel plane or
 // a pixel, by layout.

@@ -89,18 +89,22 @@ struct RowOutput<Layout::Pixel> {
     pixels += 16;
   }
 #if U8_ISA_AVX
-  // Two groups from the planes of their eight pixels, the first group's
-  // four stores first.
-  U8_INLINE void store_next(const Planes8& p) {
+  // Groups g and g + 1 from the planes of their eight pixels, the first
+  // group's four stores first.
+  U8_INLINE void store_pair(uint64_t g, const Planes8& p) const {
     const Planes8 q = pixel_pairs(p);
-    store_f(pixels, half<0>(q.c[0]));
-    store_f(pixels + 4, half<0>(q.c[1]));
-    store_f(pixels + 8, half<0>(q.c[2]));
-    store_f(pixels + 12, half<0>(q.c[3]));
-    store_f(pixels + 16, half<1>(q.c[0]));
-    store_f(pixels + 20, half<1>(q.c[1]));
-    store_f(pixels + 24, half<1>(q.c[2]));
-    store_f(pixels + 28, half<1>(q.c[3]));
+    float* o = pixels + 16 * g;
+    store_f(o, half<0>(q.c[0]));
+    store_f(o + 4, half<0>(q.c[1]));
+    store_f(o + 8, half<0>(q.c[2]));
+    store_f(o + 12, half<0>(q.c[3]));
+    store_f(o + 16, half<1>(q.c[0]));
+    store_f(o + 20, half<1>(q.c[1]));
+    store_f(o + 24, half<1>(q.c[2]));
+    store_f(o + 28, half<1>(q.c[3]));
+  }
+  U8_INLINE void store_next(const Planes8& p) {
+    store_pair(0, p);
     pixels += 32;
   }
 #endif
@@ -127,15 +131,18 @@ struct RowOutput<Layout::Planar> {
     a += 4;
   }
 #if U8_ISA_AVX
+  U8_INLINE void store_pair(uint64_t k, const Planes8& p) const {
+    store_f(r + 4 * k, half<0>(p.c[0]));
+    store_f(g + 4 * k, half<0>(p.c[1]));
+    store_f(b + 4 * k, half<0>(p.c[2]));
+    store_f(a + 4 * k, half<0>(p.c[3]));
+    store_f(r + 4 * k + 4, half<1>(p.c[0]));
+    store_f(g + 4 * k + 4, half<1>(p.c[1]));
+    store_f(b + 4 * k + 4, half<1>(p.c[2]));
+    store_f(a + 4 * k + 4, half<1>(p.c[3]));
+  }
   U8_INLINE void store_next(const Planes8& p) {
-    store_f(r, half<0>(p.c[0]));
-    store_f(g, half<0>(p.c[1]));
-    store_f(b, half<0>(p.c[2]));
-    store_f(a, half<0>(p.c[3]));
-    store_f(r + 4, half<1>(p.c[0]));
-    store_f(g + 4, half<1>(p.c[1]));
-    store_f(b + 4, half<1>(p.c[2]));
-    store_f(a + 4, half<1>(p.c[3]));
+    store_pair(0, p);
     r += 8;
     g += 8;
     b += 8;
@@ -191,6 +198,9 @@ U8_INLINE F4 sample_group_pairs(const ImageRecord* r, uint64_t groups, F4 x0, F4
                                 RowOutput<L>& out) {
   const F8 x0_8 = twice(x0), y0_8 = twice(y0), dx_8 = twice(dx), dy_8 = twice(dy);
   for (uint64_t pairs = groups >> 1; pairs != 0; --pairs) {
+    // Without the fence the compiler would take this read's readConstants
+    // from the one after the previous pair (nothing is stored in between).
+    reread_fence();
     const F4 k1 = add(k, read_const(r, rc::groupStep));
     const F8 k8 = join(k, k1);
     Read8::read_to(out, r, row_position(x0_8, dx_8, k8), row_position(y0_8, dy_8, k8));

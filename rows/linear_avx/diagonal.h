@@ -118,6 +118,13 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
     row = wrap_add(row, dy4);
   };
   auto edge = [&] { sv.edge_group(g), next(); };
+  // The groups from g on while cond holds, all edge groups: found first,
+  // then computed two at a time.
+  auto edges_while = [&](auto&& cond) {
+    const uint64_t a = g;
+    while (g < groups && cond()) next();
+    sv.edge_groups(a, g);
+  };
   auto zero = [&] { sv.zero_group(g), next(); };
 
   // Rows: the far end of the group's rows and both ends of pixel 0's.
@@ -142,10 +149,10 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
     if (leftward) {
       if (g < groups && entering()) edge();
     } else {
-      while (g < groups && entering()) edge();
+      edges_while(entering);
     }
   } else {
-    while (g < groups && entering()) edge();
+    edges_while(entering);
   }
 
   // Interior: find its groups, then run both passes over them.
@@ -162,11 +169,11 @@ U8_INLINE void diagonal_path(const ImageRecord* r, const LinearRun& run, const L
     if (leftward) {
       if (g < groups && (row_short_of_far() || col_short_of_far())) edge();
     } else {
-      while (g < groups && (row_short_of_far() || col_short_of_far())) edge();
+      edges_while([&] { return row_short_of_far() || col_short_of_far(); });
     }
     while (g < groups) zero();
   } else {
-    while (g < groups) edge();
+    edges_while([] { return true; });
   }
 }
 

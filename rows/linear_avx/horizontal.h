@@ -385,7 +385,8 @@ U8_INLINE uint64_t interior(const ImageRecord* r, const HorizontalValues& run, c
 // The whole run, groups in order: leading groups wholly beyond the near
 // edge, at most one entering group, the interior, at most one leaving group
 // and the trailing groups. `services` computes the groups the path does
-// not: edge_group(g) (the four-pixel read at the group's pixels),
+// not: edge_group(g) (the four-pixel read at the group's pixels; groups a
+// .. b-1 by edge_groups(a, b), two at a time),
 // zero_group(g) (clamp) and edge_replication(a, b) (clamp_edge: one single
 // read stored into groups a .. b-1).
 template <Layout L, int A, class Groups>
@@ -395,7 +396,7 @@ U8_INLINE void horizontal_run(const ImageRecord* r, const HorizontalValues& run,
   if (!columns_exact(run)) {
     // Outside the callers' limits: every group from its own coordinates,
     // by the four-pixel read, which loads only texels of the image.
-    for (uint64_t g = 0; g < groups; ++g) services.edge_group(g);
+    services.edge_groups(0, groups);
     return;
   }
   const HorizontalColumns cols(r, run);

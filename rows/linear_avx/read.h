@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "quad2d/read4.h"
+#include "quad2d/read8_kernel.h"
 #include "rows/linear_avx/horizontal.h"
 #include "rows/row_read.h"
 
@@ -157,6 +158,21 @@ struct LinearRowServices {
     const F4 x = add_first(splat(run.x0), mul(splat(run.dx), k));
     const F4 y = run.dy_zero ? splat(run.y0) : add_first(splat(run.y0), mul(splat(run.dy), k));
     edge_group_at(g, x, y);
+  }
+  // Edge groups a .. b-1 of a horizontal or diagonal run, two at a time by
+  // the eight-pixel kernel (each half with the bits, loads and decisions of
+  // the four-pixel read of its group, its coordinates formed lane by lane as
+  // edge_group forms them), an odd last one by the four-pixel read.
+  U8_INLINE void edge_groups(uint64_t a, uint64_t b) const {
+    for (; b - a >= 2; a += 2) {
+      const F4 k0 = group_k(a);
+      reread_fence();  // readConstants read from the record for each group
+      const F8 k = join(k0, group_k(a + 1));
+      const F8 x = add_first(twice(splat(run.x0)), mul(twice(splat(run.dx)), k));
+      const F8 y = run.dy_zero ? twice(splat(run.y0)) : add_first(twice(splat(run.y0)), mul(twice(splat(run.dy)), k));
+      out.store_pair(a, Read8_2d<S>::read(r, x, y));
+    }
+    if (a < b) edge_group(a);
   }
   U8_INLINE void zero_group(uint64_t g) const { out.store(g, opaque_zero_quad()); }
   // One pixel P stored into every pixel of groups a .. b-1.

@@ -75,7 +75,12 @@ U8_INLINE F4 group_k_int(const LinearRun& run, uint64_t g) {
 U8_INLINE F4 group_k_first(const LinearRun& run) {
   return to_float(add_i(splat_i(run.n), read_const_i(run.record, rc::laneIndex)));
 }
-U8_INLINE F4 group_k_next(const LinearRun& run, F4 k) { return add(k, read_const(run.record, rc::groupStep)); }
+// readConstants is read from the record again for each group, also where
+// nothing stored since the last read would make the compiler reload it.
+U8_INLINE F4 group_k_next(const LinearRun& run, F4 k) {
+  reread_fence();
+  return add(k, read_const(run.record, rc::groupStep));
+}
 
 // x = dx * k + x0 and y = dy * k + y0: the product rounded, then the sum.
 U8_INLINE F4 group_x(const LinearRun& run, F4 k) { return row_position(run.x0(), run.dx(), k); }

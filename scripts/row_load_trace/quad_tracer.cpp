@@ -1,8 +1,8 @@
-// The 2D linear four-pixel, eight-pixel and generic row reads (samplers 16,
-// 24-28; 17 and 18 for the four- and eight-pixel reads) of every build and
-// layout on seeded coordinates of every fetch path (spans, single-texel
-// axes, gathers, border texels, pair spans, wrapped pairs), with a store to
-// a marker array between calls, for valgrind's lackey: see run.sh.
+// The 2D linear four-pixel, eight-pixel and row reads (samplers 16-18,
+// 24-28) of every build and layout on seeded coordinates of every fetch
+// path (spans, single-texel axes, gathers, border texels, pair spans,
+// wrapped pairs; for 17 and 18 diagonal runs across the edges), with a store
+// to a marker array between calls, for valgrind's lackey: see run.sh.
 #include <random>
 #include "tracer.h"
 
@@ -42,12 +42,13 @@ int main() {
           u8::EntryPoint e8 = t ? host::transposed_slot(b, u8::transposed::read8_2d_ff + s)
                                 : host::plain_slot(b, u8::plain::read8_2d_ff + s);
           host::call_read8(b, e8, outb[1], rec, x, y);
-          if (s == 17 || s == 18) continue;  // their row reads: tracer.cpp
           marker[m & 0xFFFF] = m; ++m;
           u8::EntryPoint er = t ? host::transposed_slot(b, u8::transposed::read_array_2d_ff + s)
                                 : host::plain_slot(b, u8::plain::read_array_2d_ff + s);
           V4 st = {x[0], y[0], 0, 0}, sp = {x[1] - x[0], y[1] - y[0], 0, 0};
-          const uint64_t count = 1 + i % 19;
+          // 17 and 18 (dx, dy integral here when both lanes kinds step by 1 or
+          // 2: diagonal runs, their edge groups) in longer runs.
+          const uint64_t count = s == 17 || s == 18 ? 1 + (7 * i) % 61 : 1 + i % 19;
           if (t) reinterpret_cast<host::RowReadTransposed>(er)(rec, 0, count, st, sp, outb[0], outb[1], outb[2], outb[3]);
           else reinterpret_cast<host::RowReadPlain>(er)(rec, 0, count, st, sp, outb[0]);
         }
