@@ -144,12 +144,24 @@ U8_INLINE Footprints8 footprints_from(F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 
 // the address values of one half at a time are what the general registers
 // hold.
 template <int A, Plan4 P0, Plan4 P1>
-__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw) {
+U8_INLINE Planes8 read8_halves_on(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw) {
   const Footprints8 q = footprints_from(xi0, xi1, xw, yi0, yi1, yw);
   const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
   const HalfWords w0 = half_words<P0, A>(r, q0);
   const HalfWords w1 = half_words<P1, A>(r, q1);
   return blend8(q, q0, q1, [&](Corner c) U8_LAMBDA_INLINE { return Words8{w0.c[c], w1.c[c]}; });
+}
+template <int A, Plan4 P0, Plan4 P1>
+__attribute__((noinline)) Planes8 read8_on(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw) {
+  return read8_halves_on<A, P0, P1>(r, xi0, xi1, xw, yi0, yi1, yw);
+}
+// Both halves gathered, stored in layout L at block: what an entry whose
+// halves both gather reaches with a tail call.
+template <int A, Layout L>
+__attribute__((noinline)) float* read8_gathers_block(float* block, const ImageRecord* r, F8 xi0, F8 xi1, F8 xw,
+                                                     F8 yi0, F8 yi1, F8 yw) {
+  store_planes8<L>(block, read8_halves_on<A, Plan4::Gather, Plan4::Gather>(r, xi0, xi1, xw, yi0, yi1, yw));
+  return block;
 }
 template <int A, Plan4 P0>
 U8_INLINE Planes8 read8_then(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw, Plan4 p1) {
@@ -197,18 +209,26 @@ __attribute__((noinline)) float* read8_planned_block(float* block, const ImageRe
   return block;
 }
 
-// Whether plan4 gives the contiguous span for both halves: no border texel
-// in either (clamp), and in each half the rows shared and the columns
-// running up by one from its pixel 0; the tests of both halves at once.
+// The plans of both halves where one call can answer for both: Spans when
+// plan4 gives the contiguous span for each half, Gathers when it gives the
+// gather for each, Halves otherwise (each half's plan is then made on its
+// own). Spans and Gathers need no border texel in either half (clamp); then
+// a half gathers when its rows are not shared, and takes the span when its
+// rows are shared and its columns run up by one from its pixel 0. The tests
+// run on both halves at once.
+enum class Plan8 { Spans, Gathers, Halves };
+
 template <int S>
-U8_INLINE bool both_spans(const ImageRecord* r, const Footprints8& q) {
+U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
   if constexpr (address_mode(S) == kClamp) {
     const I8 any = or_i(or_i(q.x.i0, q.x.i1), or_i(q.y.i0, q.y.i1));
-    if (movemask(or_i(any.lo, any.hi)) != 0) return false;
+    if (movemask(or_i(any.lo, any.hi)) != 0) return Plan8::Halves;
   }
-  if (!halves_as_lane0(q.y.i0, q.y.i1)) return false;
+  const int shared = halves_as_lane0_mask(q.y.i0, q.y.i1);
+  if (shared == 0) return Plan8::Gathers;
+  if (shared != 3) return Plan8::Halves;
   const I8 lanes = twice(read_const_i(r, rc::laneIndex));
-  return halves_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes));
+  return halves_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes)) ? Plan8::Spans : Plan8::Halves;
 }
 
 // The common call: both halves on the contiguous span, every blend made in
@@ -228,15 +248,19 @@ U8_INLINE Footprints8 footprints8(const ImageRecord* r, F8 x, F8 y) {
   return {axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
 }
 
-// The planes of the eight pixels at (x, y): the common call inline, every
-// other one planned half by half out of line.
+// The planes of the eight pixels at (x, y): the common call inline, two
+// gathers out of line, every other call planned half by half out of line.
 template <int S>
 U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
-  if (both_spans<S>(r, q)) {
+  const Plan8 plan = plan8<S>(r, q);
+  if (plan == Plan8::Spans) {
     const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
     if (every_half_blends(q0, q1)) return read8_blended_spans<S>(r, q, q0, q1);
   }
+  if (plan == Plan8::Gathers)
+    return read8_on<address_mode(S), Plan4::Gather, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
+                                                                   bits_of(q.y.i0), bits_of(q.y.i1), q.y.w);
   return read8_planned_planes<S>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0), bits_of(q.y.i1), q.y.w,
                                  x, y);
 }
@@ -244,13 +268,17 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
 template <int S, Layout L>
 U8_INLINE float* read8_2d_linear_block(float* block, const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
-  if (both_spans<S>(r, q)) {
+  const Plan8 plan = plan8<S>(r, q);
+  if (plan == Plan8::Spans) {
     const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
     if (every_half_blends(q0, q1)) {
       store_planes8<L>(block, read8_blended_spans<S>(r, q, q0, q1));
       return block;
     }
   }
+  if (plan == Plan8::Gathers)
+    return read8_gathers_block<address_mode(S), L>(block, r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
+                                                   bits_of(q.y.i0), bits_of(q.y.i1), q.y.w);
   return read8_planned_block<S, L>(block, r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
                                    bits_of(q.y.i1), q.y.w, x, y);
 }
