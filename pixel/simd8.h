@@ -41,6 +41,12 @@ U8_INLINE I4 half(const I8& v) {
   return H == 0 ? v.lo : v.hi;
 }
 
+// The record's size on one axis in all eight lanes (one broadcast load).
+template <int Axis>
+U8_INLINE F8 size8(const ImageRecord* r) {
+  return _mm256_broadcast_ss(&r->sizeF[Axis]);
+}
+
 // Constants of the type of a prototype value (the rules are written once
 // for four and eight lanes).
 U8_INLINE F8 splat_like(F8, float v) { return _mm256_set1_ps(v); }

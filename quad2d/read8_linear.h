@@ -28,7 +28,7 @@ struct Footprints8 {
 template <int S, int Axis>
 U8_INLINE LinearSplitOf<8> axis_split8(const ImageRecord* r, F8 c) {
   return linear_split<address_mode(S), normalized(S), SplitFloor::Int32, 8>(
-      c, twice(broadcast<Axis>(load_size(r))), twice(broadcast<Axis>(load_max_index(r))));
+      c, size8<Axis>(r), twice(broadcast<Axis>(load_max_index(r))));
 }
 
 // The footprints of half H, as its four-pixel read holds them.

@@ -18,9 +18,8 @@ template <int S>
 U8_INLINE Words8 read8_nearest_words(const ImageRecord* r, F8 x, F8 y) {
   constexpr int A = address_mode(S);
   constexpr bool N = normalized(S);
-  const F4 size = load_size(r);
-  const I8 ix = nearest_index<A, N, 8>(x, twice(broadcast<0>(size)));
-  const I8 iy = nearest_index<A, N, 8>(y, twice(broadcast<1>(size)));
+  const I8 ix = nearest_index<A, N, 8>(x, size8<0>(r));
+  const I8 iy = nearest_index<A, N, 8>(y, size8<1>(r));
   const I4 w0 = fetch_nearest_quad<S>(r, QuadIndex{ix.lo, iy.lo});
   return {w0, fetch_nearest_quad<S>(r, QuadIndex{ix.hi, iy.hi})};
 }
