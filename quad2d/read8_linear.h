@@ -10,6 +10,11 @@
 // the other's does not, the skipping half keeps its unblended planes, so
 // every half has the bits of its four-pixel read.
 //
+// The two plans most calls take, both halves on the contiguous span or both
+// gathering, are recognised on all eight lanes at once (plan8); the span
+// call in which every half blends runs inline, the other calls out of line
+// with the footprints in registers.
+//
 // The pair span blends x on the byte values before scaling: a call in
 // which a half takes it runs the two four-pixel reads instead.
 #pragma once
