@@ -696,6 +696,12 @@ U8_INLINE Quad shift_in_pixel(const Quad& q, F4 e) {
 #endif
 }
 #if U8_ISA_AVX
+// The mirror: the high 128 bits of `before` (the pixel before q, kept as
+// the upper half of the previous group's high half), then quarters 0-2 of
+// q: a window's pixel results moved one pixel up.
+U8_INLINE Quad shift_in_pixel_before(__m256 before, const Quad& q) {
+  return {_mm256_permute2f128_ps(before, q.lo, 0x21), _mm256_permute2f128_ps(q.lo, q.hi, 0x21)};
+}
 // Per 128-bit half: t = (p3, p3, c, c), then (p1, p2, p3, c), with c lane 0
 // (planes 0 and 2) or lane 2 (planes 1 and 3) of the half of `ch`.
 U8_INLINE __m256 shift_in_halves(__m256 p, __m256 ch, std::integral_constant<int, 0>) {

@@ -180,11 +180,14 @@ U8_INLINE uint64_t kind_pass(const RowBlend<L>& rb, const HorizontalColumns& col
 template <class Sink>
 U8_INLINE uint64_t window_pass_plain_up(const RowBlend<Layout::Pixel>& rb, uint64_t g, uint64_t groups, int32_t c,
                                         int32_t w, const uint8_t* p, const Sink& sink) {
-  F4 carry = texel_to_float(load_texel(p), rb.inv255);
+  // The upper 128 bits of `before`: the left texel of the group's pixel 0,
+  // the previous group's last right texel.
+  const F4 first = texel_to_float(load_texel(p), rb.inv255);
+  __m256 before = _mm256_set_m128(first, first);
   auto group = [&](I4 right_words) {
     const Quad right = rb.d.decode(right_words);  // columns c + 1 .. c + 4
-    const Quad left = quad_of(carry, quarter<0>(right), quarter<1>(right), quarter<2>(right));
-    carry = quarter<3>(right);
+    const Quad left = shift_in_pixel_before(before, right);
+    before = right.hi;
     return lerp(left, right, rb.wx);
   };
   for (; g + 2 <= groups && wrap_add(c, 8) < w; g += 2, c = wrap_add(c, 8), p += 32) {
