@@ -97,19 +97,20 @@ U8_INLINE I8 as_i(F8 v) {
   return {_mm256_castsi256_si128(_mm256_castps_si256(v)), _mm256_extractf128_si256(_mm256_castps_si256(v), 1)};
 }
 U8_INLINE F8 xor_f(F8 a, F8 b) { return _mm256_xor_ps(a, b); }
-// Whether, in each half, every lane of a equals the half's lane 0 of a and
-// every lane of b the half's lane 0 of b: the differences from lane 0,
-// moved bit for bit, tested for zero in one 256-bit ptest.
+// lanes_as_lane0 of pixel/simd.h for each half (the four-pixel read each
+// half stands for): in each half every lane of a equals the half's lane 0
+// of a, and the same of b. The differences from lane 0, moved bit for bit,
+// are tested for zero in one 256-bit ptest.
 U8_INLINE __m256i differences_from_lane0(const I8& a, const I8& b) {
   const F8 va = join_i(a.lo, a.hi), vb = join_i(b.lo, b.hi);
   return _mm256_castps_si256(or_f(xor_f(va, _mm256_permute_ps(va, 0)), xor_f(vb, _mm256_permute_ps(vb, 0))));
 }
-U8_INLINE bool halves_as_lane0(const I8& a, const I8& b) {
+U8_INLINE bool lanes_as_lane0(const I8& a, const I8& b) {
   const __m256i d = differences_from_lane0(a, b);
   return _mm256_testz_si256(d, d);
 }
 // The same per half: bit 0 for lanes 0-3, bit 1 for lanes 4-7.
-U8_INLINE int halves_as_lane0_mask(const I8& a, const I8& b) {
+U8_INLINE int lanes_as_lane0_mask(const I8& a, const I8& b) {
   const __m256i d = differences_from_lane0(a, b);
   if (_mm256_testz_si256(d, d)) return 3;
   const I4 lo = _mm256_castsi256_si128(d), hi = _mm256_extractf128_si256(d, 1);

@@ -229,11 +229,11 @@ U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
     const I8 any = or_i(or_i(q.x.i0, q.x.i1), or_i(q.y.i0, q.y.i1));
     if (movemask(or_i(any.lo, any.hi)) != 0) return Plan8::Halves;
   }
-  const int shared = halves_as_lane0_mask(q.y.i0, q.y.i1);
+  const int shared = lanes_as_lane0_mask(q.y.i0, q.y.i1);
   if (shared == 0) return Plan8::Gathers;
   if (shared != 3) return Plan8::Halves;
   const I8 lanes = twice(read_const_i(r, rc::laneIndex));
-  return halves_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes)) ? Plan8::Spans : Plan8::Halves;
+  return lanes_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes)) ? Plan8::Spans : Plan8::Halves;
 }
 
 // The common call: both halves on the contiguous span, every blend made in

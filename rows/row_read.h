@@ -73,12 +73,16 @@ template <>
 struct RowOutput<Layout::Pixel> {
   static constexpr Layout layout = Layout::Pixel;
   float* pixels;
-  U8_INLINE void store(uint64_t g, const Quad& q) const {
+  // Group g from its four pixels, in order.
+  U8_INLINE void store_group(uint64_t g, F4 p0, F4 p1, F4 p2, F4 p3) const {
     float* p = pixels + 16 * g;
-    store_f(p, quarter<0>(q));
-    store_f(p + 4, quarter<1>(q));
-    store_f(p + 8, quarter<2>(q));
-    store_f(p + 12, quarter<3>(q));
+    store_f(p, p0);
+    store_f(p + 4, p1);
+    store_f(p + 8, p2);
+    store_f(p + 12, p3);
+  }
+  U8_INLINE void store(uint64_t g, const Quad& q) const {
+    store_group(g, quarter<0>(q), quarter<1>(q), quarter<2>(q), quarter<3>(q));
   }
   U8_INLINE Quad load(uint64_t g) const {
     const float* p = pixels + 16 * g;
@@ -93,15 +97,8 @@ struct RowOutput<Layout::Pixel> {
   // group's four stores first.
   U8_INLINE void store_pair(uint64_t g, const Planes8& p) const {
     const Planes8 q = pixel_pairs(p);
-    float* o = pixels + 16 * g;
-    store_f(o, half<0>(q.c[0]));
-    store_f(o + 4, half<0>(q.c[1]));
-    store_f(o + 8, half<0>(q.c[2]));
-    store_f(o + 12, half<0>(q.c[3]));
-    store_f(o + 16, half<1>(q.c[0]));
-    store_f(o + 20, half<1>(q.c[1]));
-    store_f(o + 24, half<1>(q.c[2]));
-    store_f(o + 28, half<1>(q.c[3]));
+    store_group(g, half<0>(q.c[0]), half<0>(q.c[1]), half<0>(q.c[2]), half<0>(q.c[3]));
+    store_group(g + 1, half<1>(q.c[0]), half<1>(q.c[1]), half<1>(q.c[2]), half<1>(q.c[3]));
   }
   U8_INLINE void store_next(const Planes8& p) {
     store_pair(0, p);
@@ -114,11 +111,15 @@ template <>
 struct RowOutput<Layout::Planar> {
   static constexpr Layout layout = Layout::Planar;
   float *r, *g, *b, *a;
+  // Group k from its four channel vectors, R first.
+  U8_INLINE void store_group(uint64_t k, F4 pr, F4 pg, F4 pb, F4 pa) const {
+    store_f(r + 4 * k, pr);
+    store_f(g + 4 * k, pg);
+    store_f(b + 4 * k, pb);
+    store_f(a + 4 * k, pa);
+  }
   U8_INLINE void store(uint64_t k, const Quad& q) const {
-    store_f(r + 4 * k, quarter<0>(q));
-    store_f(g + 4 * k, quarter<1>(q));
-    store_f(b + 4 * k, quarter<2>(q));
-    store_f(a + 4 * k, quarter<3>(q));
+    store_group(k, quarter<0>(q), quarter<1>(q), quarter<2>(q), quarter<3>(q));
   }
   U8_INLINE Quad load(uint64_t k) const {
     return quad_of(load_f(r + 4 * k), load_f(g + 4 * k), load_f(b + 4 * k), load_f(a + 4 * k));
@@ -132,14 +133,8 @@ struct RowOutput<Layout::Planar> {
   }
 #if U8_ISA_AVX
   U8_INLINE void store_pair(uint64_t k, const Planes8& p) const {
-    store_f(r + 4 * k, half<0>(p.c[0]));
-    store_f(g + 4 * k, half<0>(p.c[1]));
-    store_f(b + 4 * k, half<0>(p.c[2]));
-    store_f(a + 4 * k, half<0>(p.c[3]));
-    store_f(r + 4 * k + 4, half<1>(p.c[0]));
-    store_f(g + 4 * k + 4, half<1>(p.c[1]));
-    store_f(b + 4 * k + 4, half<1>(p.c[2]));
-    store_f(a + 4 * k + 4, half<1>(p.c[3]));
+    store_group(k, half<0>(p.c[0]), half<0>(p.c[1]), half<0>(p.c[2]), half<0>(p.c[3]));
+    store_group(k + 1, half<1>(p.c[0]), half<1>(p.c[1]), half<1>(p.c[2]), half<1>(p.c[3]));
   }
   U8_INLINE void store_next(const Planes8& p) {
     store_pair(0, p);

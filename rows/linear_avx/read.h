@@ -151,13 +151,21 @@ struct LinearRowServices {
   }
   // Edge group at the coordinates the caller formed.
   U8_INLINE void edge_group_at(uint64_t g, F4 x, F4 y) const { out.store(g, Read4_2d<S, L>::read(r, x, y)); }
-  // Edge group of a horizontal or diagonal run: x0 + dx k per lane, y0 on
-  // a run whose y step is 0, else y0 + dy k.
+  // The coordinates of the pixels of index k (one group or two) of a
+  // horizontal or diagonal run: x0 + dx k per lane; y0 on a run whose y
+  // step is 0, else y0 + dy k.
+  template <class F>
+  U8_INLINE F edge_x(F k) const {
+    return row_position(splat_like(k, run.x0), splat_like(k, run.dx), k);
+  }
+  template <class F>
+  U8_INLINE F edge_y(F k) const {
+    return run.dy_zero ? splat_like(k, run.y0) : row_position(splat_like(k, run.y0), splat_like(k, run.dy), k);
+  }
+  // Edge group of a horizontal or diagonal run.
   U8_INLINE void edge_group(uint64_t g) const {
     const F4 k = group_k(g);
-    const F4 x = add_first(splat(run.x0), mul(splat(run.dx), k));
-    const F4 y = run.dy_zero ? splat(run.y0) : add_first(splat(run.y0), mul(splat(run.dy), k));
-    edge_group_at(g, x, y);
+    edge_group_at(g, edge_x(k), edge_y(k));
   }
   // Edge groups a .. b-1 of a horizontal or diagonal run, two at a time by
   // the eight-pixel kernel (each half with the bits, loads and decisions of
@@ -168,9 +176,7 @@ struct LinearRowServices {
       const F4 k0 = group_k(a);
       reread_fence();  // readConstants read from the record for each group
       const F8 k = join(k0, group_k(a + 1));
-      const F8 x = add_first(twice(splat(run.x0)), mul(twice(splat(run.dx)), k));
-      const F8 y = run.dy_zero ? twice(splat(run.y0)) : add_first(twice(splat(run.y0)), mul(twice(splat(run.dy)), k));
-      out.store_pair(a, Read8_2d<S>::read(r, x, y));
+      out.store_pair(a, Read8_2d<S>::read(r, edge_x(k), edge_y(k)));
     }
     if (a < b) edge_group(a);
   }
