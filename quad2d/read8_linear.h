@@ -99,8 +99,48 @@ U8_INLINE I4 loaded_words(const HalfSource<P, A>& h, const QuadFootprints& q, Co
 struct HalfWords {
   I4 c[4];
 };
+
+// A gathered half in which every pixel's second column and second row are
+// the next ones (i1 = i0 + 1, j1 = j0 + 1: pixels off the texel centres and
+// away from the edges, as most are) loads the gather's addresses from one
+// pointer per pixel, its top-left texel: the right texel 4 bytes on, the
+// bottom row the pitch's low 32 bits on (the product with j0 + 1 less the
+// one with j0). The pointer is the gather's row start plus 4 i0, summed in
+// the 64-bit lanes the row starts are formed in, so the column never
+// leaves the vector registers on its own.
+U8_INLINE I4 next_step_lanes(I4 i0, I4 i1, I4 j0, I4 j1) {
+  const I4 one = splat_i(1);
+  return and_i(cmp_eq_i(i1, add_i(i0, one)), cmp_eq_i(j1, add_i(j0, one)));
+}
+U8_INLINE bool steps_to_next(const QuadFootprints& q) {
+  return all_lanes(next_step_lanes(q.x.i0, q.x.i1, q.y.i0, q.y.i1));
+}
+struct NextStepTexels {
+  WideLanes top_left;
+  uint64_t pitch;
+  U8_INLINE NextStepTexels(const ImageRecord* r, I4 i0, I4 j0)
+      : top_left(add_wide(gather_rows(j0, splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch))),
+                                      splat_u64(reinterpret_cast<uintptr_t>(r->data))),
+                          widen_mul_u32(i0, splat_i(4)))),
+        pitch(static_cast<uint32_t>(r->rowPitch)) {}
+  template <int K>
+  U8_INLINE const uint8_t* at(uint64_t offset) const {
+    return reinterpret_cast<const uint8_t*>(top_left.get<K>() + offset);
+  }
+  U8_INLINE I4 words(Corner c) const {
+    const uint64_t offset = (is_bottom(c) ? pitch : 0) + (is_right(c) ? 4 : 0);
+    return load_words(at<0>(offset), at<1>(offset), at<2>(offset), at<3>(offset));
+  }
+};
+
 template <Plan4 P, int A>
 U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
+  if constexpr (P == Plan4::Gather) {
+    if (steps_to_next(q)) {
+      const NextStepTexels t(r, q.x.i0, q.y.i0);
+      return {{t.words(kTopLeft), t.words(kTopRight), t.words(kBottomLeft), t.words(kBottomRight)}};
+    }
+  }
   const HalfSource<P, A> h(r, q);
   return {{loaded_words(h, q, kTopLeft), loaded_words(h, q, kTopRight), loaded_words(h, q, kBottomLeft),
            loaded_words(h, q, kBottomRight)}};
@@ -168,6 +208,33 @@ __attribute__((noinline)) float* read8_gathers_block(float* block, const ImageRe
   store_planes8<L>(block, read8_halves_on<A, Plan4::Gather, Plan4::Gather>(r, xi0, xi1, xw, yi0, yi1, yw));
   return block;
 }
+// Both halves gathering with every pixel stepping to the next column and
+// row: every corner is loaded and every blend made, corner by corner, from
+// the top-left texel pointers. Kernels of their own (planes, and a stored
+// block for the entries), so that the general two-gather kernel's frame
+// and spills stay out of them.
+U8_INLINE bool steps_to_next(const Footprints8& q) {
+  return all_lanes(and_i(next_step_lanes(q.x.i0.lo, q.x.i1.lo, q.y.i0.lo, q.y.i1.lo),
+                         next_step_lanes(q.x.i0.hi, q.x.i1.hi, q.y.i0.hi, q.y.i1.hi)));
+}
+U8_INLINE Planes8 next_step_gathers(const ImageRecord* r, F8 xi0, F8 xw, F8 yi0, F8 yw) {
+  const I8 i0 = as_i(xi0), j0 = as_i(yi0);
+  const NextStepTexels t0(r, i0.lo, j0.lo), t1(r, i0.hi, j0.hi);
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(t0.words(c), t1.words(c)); };
+  const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
+  return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
+}
+inline __attribute__((noinline)) Planes8 read8_next_step_gathers(const ImageRecord* r, F8 xi0, F8 xw, F8 yi0,
+                                                                 F8 yw) {
+  return next_step_gathers(r, xi0, xw, yi0, yw);
+}
+template <Layout L>
+__attribute__((noinline)) float* read8_next_step_gathers_block(float* block, const ImageRecord* r, F8 xi0, F8 xw,
+                                                               F8 yi0, F8 yw) {
+  store_planes8<L>(block, next_step_gathers(r, xi0, xw, yi0, yw));
+  return block;
+}
+
 template <int A, Plan4 P0>
 U8_INLINE Planes8 read8_then(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1, F8 yw, Plan4 p1) {
   switch (p1) {
@@ -263,9 +330,11 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
     const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
     if (every_half_blends(q0, q1)) return read8_blended_spans<S>(r, q, q0, q1);
   }
-  if (plan == Plan8::Gathers)
+  if (plan == Plan8::Gathers) {
+    if (steps_to_next(q)) return read8_next_step_gathers(r, bits_of(q.x.i0), q.x.w, bits_of(q.y.i0), q.y.w);
     return read8_on<address_mode(S), Plan4::Gather, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
                                                                    bits_of(q.y.i0), bits_of(q.y.i1), q.y.w);
+  }
   return read8_planned_planes<S>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0), bits_of(q.y.i1), q.y.w,
                                  x, y);
 }
@@ -281,9 +350,12 @@ U8_INLINE float* read8_2d_linear_block(float* block, const ImageRecord* r, F8 x,
       return block;
     }
   }
-  if (plan == Plan8::Gathers)
+  if (plan == Plan8::Gathers) {
+    if (steps_to_next(q))
+      return read8_next_step_gathers_block<L>(block, r, bits_of(q.x.i0), q.x.w, bits_of(q.y.i0), q.y.w);
     return read8_gathers_block<address_mode(S), L>(block, r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
                                                    bits_of(q.y.i0), bits_of(q.y.i1), q.y.w);
+  }
   return read8_planned_block<S, L>(block, r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
                                    bits_of(q.y.i1), q.y.w, x, y);
 }
