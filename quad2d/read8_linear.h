@@ -315,6 +315,17 @@ U8_INLINE Planes8 read8_blended_spans(const ImageRecord* r, const Footprints8& q
   return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
 }
 
+// every_half_blends for a call whose halves both take the contiguous span:
+// there each half's rows are one pair and its columns run up by one from
+// its pixel 0, so i1 - i0 and j1 - j0 are one value per half, and a half
+// is single on an axis in all its pixels or in none. Lane 0 of each half
+// tells.
+U8_INLINE bool spans_blend_everywhere(const Footprints8& q) {
+  const I4 lo = or_i(cmp_eq_i(q.x.i0.lo, q.x.i1.lo), cmp_eq_i(q.y.i0.lo, q.y.i1.lo));
+  const I4 hi = or_i(cmp_eq_i(q.x.i0.hi, q.x.i1.hi), cmp_eq_i(q.y.i0.hi, q.y.i1.hi));
+  return (movemask(or_i(lo, hi)) & 1) == 0;
+}
+
 template <int S>
 U8_INLINE Footprints8 footprints8(const ImageRecord* r, F8 x, F8 y) {
   return {axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
@@ -326,10 +337,8 @@ template <int S>
 U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
   const Plan8 plan = plan8<S>(r, q);
-  if (plan == Plan8::Spans) {
-    const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
-    if (every_half_blends(q0, q1)) return read8_blended_spans<S>(r, q, q0, q1);
-  }
+  if (plan == Plan8::Spans && spans_blend_everywhere(q))
+    return read8_blended_spans<S>(r, q, half_footprints<0>(q), half_footprints<1>(q));
   if (plan == Plan8::Gathers) {
     if (steps_to_next(q)) return read8_next_step_gathers(r, bits_of(q.x.i0), q.x.w, bits_of(q.y.i0), q.y.w);
     return read8_on<address_mode(S), Plan4::Gather, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
@@ -343,12 +352,9 @@ template <int S, Layout L>
 U8_INLINE float* read8_2d_linear_block(float* block, const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
   const Plan8 plan = plan8<S>(r, q);
-  if (plan == Plan8::Spans) {
-    const QuadFootprints q0 = half_footprints<0>(q), q1 = half_footprints<1>(q);
-    if (every_half_blends(q0, q1)) {
-      store_planes8<L>(block, read8_blended_spans<S>(r, q, q0, q1));
-      return block;
-    }
+  if (plan == Plan8::Spans && spans_blend_everywhere(q)) {
+    store_planes8<L>(block, read8_blended_spans<S>(r, q, half_footprints<0>(q), half_footprints<1>(q)));
+    return block;
   }
   if (plan == Plan8::Gathers) {
     if (steps_to_next(q))
