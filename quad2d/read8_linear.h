@@ -283,12 +283,13 @@ __attribute__((noinline)) float* read8_planned_block(float* block, const ImageRe
 
 // The plans of both halves where one call can answer for both: Spans when
 // plan4 gives the contiguous span for each half, Gathers when it gives the
-// gather for each, Halves otherwise (each half's plan is then made on its
-// own). Spans and Gathers need no border texel in either half (clamp); then
-// a half gathers when its rows are not shared, and takes the span when its
-// rows are shared and its columns run up by one from its pixel 0. The tests
-// run on both halves at once.
-enum class Plan8 { Spans, Gathers, Halves };
+// gather for each, SpanGather (GatherSpan) when it gives the span for
+// pixels 0-3 and the gather for 4-7 (the other way round), Halves otherwise
+// (each half's plan is then made on its own). All but Halves need no border
+// texel in either half (clamp); then a half gathers when its rows are not
+// shared, and takes the span when its rows are shared and its columns run
+// up by one from its pixel 0. The tests run on both halves at once.
+enum class Plan8 { Spans, Gathers, SpanGather, GatherSpan, Halves };
 
 template <int S>
 U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
@@ -298,9 +299,13 @@ U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
   }
   const int shared = lanes_as_lane0_mask(q.y.i0, q.y.i1);
   if (shared == 0) return Plan8::Gathers;
-  if (shared != 3) return Plan8::Halves;
   const I8 lanes = twice(read_const_i(r, rc::laneIndex));
-  return lanes_as_lane0(sub_i(q.x.i0, lanes), sub_i(q.x.i1, lanes)) ? Plan8::Spans : Plan8::Halves;
+  const I8 left = sub_i(q.x.i0, lanes), right = sub_i(q.x.i1, lanes);
+  // A half with shared rows whose columns do not run up by one takes the
+  // pair span or the gather: planned on its own.
+  if (shared == 3) return lanes_as_lane0(left, right) ? Plan8::Spans : Plan8::Halves;
+  if ((lanes_as_lane0_mask(left, right) & shared) == 0) return Plan8::Halves;
+  return shared == 1 ? Plan8::SpanGather : Plan8::GatherSpan;
 }
 
 // The common call: both halves on the contiguous span, every blend made in
@@ -339,11 +344,18 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Plan8 plan = plan8<S>(r, q);
   if (plan == Plan8::Spans && spans_blend_everywhere(q))
     return read8_blended_spans<S>(r, q, half_footprints<0>(q), half_footprints<1>(q));
+  constexpr int A = address_mode(S);
   if (plan == Plan8::Gathers) {
     if (steps_to_next(q)) return read8_next_step_gathers(r, bits_of(q.x.i0), q.x.w, bits_of(q.y.i0), q.y.w);
-    return read8_on<address_mode(S), Plan4::Gather, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
-                                                                   bits_of(q.y.i0), bits_of(q.y.i1), q.y.w);
+    return read8_on<A, Plan4::Gather, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
+                                                     bits_of(q.y.i1), q.y.w);
   }
+  if (plan == Plan8::SpanGather)
+    return read8_on<A, Plan4::Span, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
+                                                   bits_of(q.y.i1), q.y.w);
+  if (plan == Plan8::GatherSpan)
+    return read8_on<A, Plan4::Gather, Plan4::Span>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
+                                                   bits_of(q.y.i1), q.y.w);
   return read8_planned_planes<S>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0), bits_of(q.y.i1), q.y.w,
                                  x, y);
 }
