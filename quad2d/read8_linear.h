@@ -10,10 +10,12 @@
 // the other's does not, the skipping half keeps its unblended planes, so
 // every half has the bits of its four-pixel read.
 //
-// The two plans most calls take, both halves on the contiguous span or both
-// gathering, are recognised on all eight lanes at once (plan8); the span
-// call in which every half blends runs inline, the other calls out of line
-// with the footprints in registers.
+// The plans most calls take, both halves on the contiguous span, both
+// gathering, or one of each, are recognised on all eight lanes at once
+// (plan8); the span call in which every half blends runs inline, the other
+// calls out of line with the footprints in registers. A gathered half whose
+// pixels all step to the next column and row loads from one pointer per
+// pixel (NextStepTexels), the same addresses with less address work.
 //
 // The pair span blends x on the byte values before scaling: a call in
 // which a half takes it runs the two four-pixel reads instead.

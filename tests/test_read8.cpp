@@ -5,6 +5,7 @@
 // right and, in a second call, on the left, so a store outside it faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,7 +103,8 @@ struct Eight {
 // span on its own), halves on different rows, all eight on one texel; and
 // halves that sample differently: one a span, the other scattered with
 // NaN and infinities on both axes; one single-texel on both axes, the
-// other blending both; one at 2:1 spacing, the other consecutive.
+// other blending both; one at 2:1 spacing, the other consecutive; then
+// pixels that all blend with the next column and row.
 std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
   std::mt19937 rng(seed);
   const bool norm = (s >> 3) & 1;
@@ -147,6 +149,19 @@ std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
           e.x[k] = coord(low ? col + 0.3f + 2 * k : col + 0.3f + k, W);
           e.y[k] = coord(row, H);
       }
+    }
+    out.push_back(e);
+  }
+  // Scattered inside the texel centres at the edges and off the centres, so
+  // that every pixel blends with the next column and row: all eight, or
+  // pixels 4-7 beside a span in pixels 0-3.
+  for (int i = 0; i < n / 4; ++i) {
+    Eight e;
+    const float row = uni(0.5f, H - 0.5f), col = std::floor(uni(0.0f, std::max(0.0f, W - 4.0f))) + 0.5f;
+    for (int k = 0; k < 8; ++k) {
+      const bool span = i % 2 == 1 && k < 4;
+      e.x[k] = coord(span ? col + 0.3f + k : uni(0.5f, W - 0.5f), W);
+      e.y[k] = coord(span ? row : uni(0.5f, H - 0.5f), H);
     }
     out.push_back(e);
   }
