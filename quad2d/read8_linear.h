@@ -361,7 +361,9 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   return read8_planned_planes<S>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0), bits_of(q.y.i1), q.y.w,
                                  x, y);
 }
-// The same stored in layout L at block.
+// The same stored in layout L at block. A call of one span half and one
+// gathering half goes through the per-half planner here: an entry's eight
+// pixels rarely mix the two, where a row run mixes them group after group.
 template <int S, Layout L>
 U8_INLINE float* read8_2d_linear_block(float* block, const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
