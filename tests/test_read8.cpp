@@ -152,9 +152,9 @@ std::vector<Eight> eights(int s, float W, float H, unsigned seed, int n) {
     }
     out.push_back(e);
   }
-  // Scattered inside the texel centres at the edges and off the centres, so
-  // that every pixel blends with the next column and row: all eight, or
-  // pixels 4-7 beside a span in pixels 0-3.
+  // Scattered between the first and the last texel centre on each axis (off
+  // every centre but by chance), so that every pixel blends with the next
+  // column and row: all eight, or pixels 4-7 beside a span in pixels 0-3.
   for (int i = 0; i < n / 4; ++i) {
     Eight e;
     const float row = uni(0.5f, H - 0.5f), col = std::floor(uni(0.0f, std::max(0.0f, W - 4.0f))) + 0.5f;

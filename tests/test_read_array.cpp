@@ -99,7 +99,7 @@ const RowRun kRuns[] = {
     {"normalized linear repeat", 27, 0, 25, {-0.3f, 0.4f}, {0.08f, -0.05f}, false},
     {"normalized linear mirrored repeat", 28, 0, 33, {-0.3f, 0.4f}, {0.08f, -0.05f}, false},
     {"normalized linear clamp_none inside", 24, 0, 10, {0.2f, 0.3f}, {0.05f, 0.04f}, false},
-    {"normalized linear clamp_edge diagonal inside: rows change in every group", 26, 0, 28, {0.6f / 64, 0.7f / 8},
+    {"normalized linear clamp_edge diagonal inside: rows change within most groups", 26, 0, 28, {0.6f / 64, 0.7f / 8},
      {0.93f / 64, 0.23f / 8}, false},
     {"normalized linear repeat, unit step, rows changing every 9 pixels", 27, 0, 40, {0.3f / 64, 0.55f / 8},
      {1.0f / 64, 0.11f / 8}, false},
