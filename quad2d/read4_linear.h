@@ -197,6 +197,14 @@ U8_INLINE Quad pair_span(const ImageRecord* r, const QuadDecoder<L>& d, const Qu
 U8_INLINE Wide4 gather_rows(I4 j, I4 pitch_lo, I4 data) {
   return add_wide(widen_mul_u32(j, pitch_lo), Wide4{data, data});
 }
+// The record's operands of gather_rows, read once for the rows of a call.
+struct GatherRows {
+  I4 pitch_lo, data;
+  U8_INLINE explicit GatherRows(const ImageRecord* r)
+      : pitch_lo(splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch)))),
+        data(splat_u64(reinterpret_cast<uintptr_t>(r->data))) {}
+  U8_INLINE Wide4 of(I4 j) const { return gather_rows(j, pitch_lo, data); }
+};
 template <int K>
 U8_INLINE const uint8_t* gather_texel(const WideLanes& rows, const IntLanes& columns) {
   return reinterpret_cast<const uint8_t*>(rows.get<K>() + 4u * uint64_t{columns.get<K>()});
@@ -211,10 +219,9 @@ U8_INLINE I4 gather_row(const WideLanes& rows, const IntLanes& columns, int skip
 template <Layout L, bool Border, bool SingleX, bool SingleY>
 U8_INLINE Quad gather_blend(const ImageRecord* r, I4 x0, I4 x1, F4 wx, I4 y0, I4 y1, F4 wy) {
   const QuadDecoder<L> d(r);
-  const I4 pitch_lo = splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch)));
-  const I4 data = splat_u64(reinterpret_cast<uintptr_t>(r->data));
-  const WideLanes top(gather_rows(y0, pitch_lo, data));
-  const WideLanes bottom(gather_rows(SingleY ? y0 : y1, pitch_lo, data));
+  const GatherRows rows(r);
+  const WideLanes top(rows.of(y0));
+  const WideLanes bottom(rows.of(SingleY ? y0 : y1));
   const IntLanes left(x0), right(SingleX ? x0 : x1);
   return blend_decoded(d, SingleX, SingleY, wx, wy, [&](Corner c) {
     const int skip = Border ? movemask(or_i(is_right(c) ? x1 : x0, is_bottom(c) ? y1 : y0)) : 0;

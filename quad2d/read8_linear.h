@@ -59,14 +59,9 @@ template <Plan4 P, int A>
 struct HalfSource {
   WideLanes top, bottom;
   IntLanes left, right;
-  U8_INLINE HalfSource(const QuadFootprints& q, I4 pitch_lo, I4 data)
-      : top(gather_rows(q.y.i0, pitch_lo, data)),
-        bottom(gather_rows(q.y.i1, pitch_lo, data)),
-        left(q.x.i0),
-        right(q.x.i1) {}
-  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q)
-      : HalfSource(q, splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch))),
-                   splat_u64(reinterpret_cast<uintptr_t>(r->data))) {}
+  U8_INLINE HalfSource(const QuadFootprints& q, const GatherRows& rows)
+      : top(rows.of(q.y.i0)), bottom(rows.of(q.y.i1)), left(q.x.i0), right(q.x.i1) {}
+  U8_INLINE HalfSource(const ImageRecord* r, const QuadFootprints& q) : HalfSource(q, GatherRows(r)) {}
   U8_INLINE I4 words(const QuadFootprints& q, Corner c) const {
     const int skip = P == Plan4::BorderGather
                          ? movemask(or_i(is_right(c) ? q.x.i1 : q.x.i0, is_bottom(c) ? q.y.i1 : q.y.i0))
@@ -121,9 +116,7 @@ struct NextStepTexels {
   WideLanes top_left;
   uint64_t pitch;
   U8_INLINE NextStepTexels(const ImageRecord* r, I4 i0, I4 j0)
-      : top_left(add_wide(gather_rows(j0, splat_i(static_cast<int32_t>(static_cast<uint32_t>(r->rowPitch))),
-                                      splat_u64(reinterpret_cast<uintptr_t>(r->data))),
-                          widen_mul_u32(i0, splat_i(4)))),
+      : top_left(add_wide(GatherRows(r).of(j0), widen_mul_u32(i0, splat_i(4)))),
         pitch(static_cast<uint32_t>(r->rowPitch)) {}
   template <int K>
   U8_INLINE const uint8_t* at(uint64_t offset) const {
