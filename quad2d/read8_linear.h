@@ -12,10 +12,12 @@
 //
 // The plans most calls take, both halves on the contiguous span, both
 // gathering, or one of each, are recognised on all eight lanes at once
-// (plan8); the span call in which every half blends runs inline, the other
-// calls out of line with the footprints in registers. A gathered half whose
-// pixels all step to the next column and row loads from one pointer per
-// pixel (NextStepTexels), the same addresses with less address work.
+// (plan8). The span call in which every half blends runs inline, and so,
+// in the row reads, do two gathers whose pixels all step to the next
+// column and row; the other calls run out of line with the footprints in
+// registers. A gathered half whose pixels all step to the next column and
+// row loads from one pointer per pixel (NextStepTexels), the same
+// addresses with less address work.
 //
 // The pair span blends x on the byte values before scaling: a call in
 // which a half takes it runs the two four-pixel reads instead.
@@ -205,9 +207,10 @@ __attribute__((noinline)) float* read8_gathers_block(float* block, const ImageRe
 }
 // Both halves gathering with every pixel stepping to the next column and
 // row: every corner is loaded and every blend made, corner by corner, from
-// the top-left texel pointers. Kernels of their own (planes, and a stored
-// block for the entries), so that the general two-gather kernel's frame
-// and spills stay out of them.
+// the top-left texel pointers. Apart from the general two-gather kernel,
+// so that its frame and spills stay out: inline in the row reads, which
+// take it for most groups of a sloped run, and a stored block of its own
+// for the entries.
 U8_INLINE bool steps_to_next(const Footprints8& q) {
   return all_lanes(and_i(next_step_lanes(q.x.i0.lo, q.x.i1.lo, q.y.i0.lo, q.y.i1.lo),
                          next_step_lanes(q.x.i0.hi, q.x.i1.hi, q.y.i0.hi, q.y.i1.hi)));
@@ -218,10 +221,6 @@ U8_INLINE Planes8 next_step_gathers(const ImageRecord* r, F8 xi0, F8 xw, F8 yi0,
   auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(t0.words(c), t1.words(c)); };
   const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
   return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
-}
-inline __attribute__((noinline)) Planes8 read8_next_step_gathers(const ImageRecord* r, F8 xi0, F8 xw, F8 yi0,
-                                                                 F8 yw) {
-  return next_step_gathers(r, xi0, xw, yi0, yw);
 }
 template <Layout L>
 __attribute__((noinline)) float* read8_next_step_gathers_block(float* block, const ImageRecord* r, F8 xi0, F8 xw,
@@ -278,15 +277,19 @@ __attribute__((noinline)) float* read8_planned_block(float* block, const ImageRe
 
 // The plans of both halves where one call can answer for both: Spans when
 // plan4 gives the contiguous span for each half, Gathers when it gives the
-// gather for each, SpanGather (GatherSpan) when it gives the span for
-// pixels 0-3 and the gather for 4-7 (the other way round), Halves otherwise
-// (each half's plan is then made on its own). All but Halves need no border
-// texel in either half (clamp); then a half gathers when its rows are not
-// shared, and takes the span when its rows are shared and its columns run
-// up by one from its pixel 0. The tests run on both halves at once.
+// gather for each, SpanGather when it gives the span for pixels 0-3 and
+// the gather for pixels 4-7, GatherSpan the other way round, Halves
+// otherwise (each half's plan is then made on its own). All but Halves
+// need no border texel in either half (clamp); then a half gathers when its
+// rows are not shared, and takes the span when its rows are shared and its
+// columns run up by one from its pixel 0. A half with shared rows off the
+// span takes the gather or the pair span: Halves, except with Mixed (the
+// row reads, whose runs mix the two group after group) beside a span half,
+// where SpanGather (GatherSpan) stands for both and read8_span_and_gather
+// tells them apart. The tests run on both halves at once.
 enum class Plan8 { Spans, Gathers, SpanGather, GatherSpan, Halves };
 
-template <int S>
+template <int S, bool Mixed>
 U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
   if constexpr (address_mode(S) == kClamp) {
     const I8 any = or_i(or_i(q.x.i0, q.x.i1), or_i(q.y.i0, q.y.i1));
@@ -296,11 +299,26 @@ U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
   if (shared == 0) return Plan8::Gathers;
   const I8 lanes = twice(read_const_i(r, rc::laneIndex));
   const I8 left = sub_i(q.x.i0, lanes), right = sub_i(q.x.i1, lanes);
-  // A half with shared rows whose columns do not run up by one takes the
-  // pair span or the gather: planned on its own.
-  if (shared == 3) return lanes_as_lane0(left, right) ? Plan8::Spans : Plan8::Halves;
+  if (shared == 3) {
+    if (!Mixed) return lanes_as_lane0(left, right) ? Plan8::Spans : Plan8::Halves;
+    const int spans = lanes_as_lane0_mask(left, right);
+    if (spans == 3) return Plan8::Spans;
+    if (spans == 0) return Plan8::Halves;
+    return spans == 1 ? Plan8::SpanGather : Plan8::GatherSpan;
+  }
   if ((lanes_as_lane0_mask(left, right) & shared) == 0) return Plan8::Halves;
   return shared == 1 ? Plan8::SpanGather : Plan8::GatherSpan;
+}
+
+// A SpanGather or GatherSpan call: the half off the span gathers unless it
+// shares its rows and is a pair span, which its four-pixel read takes; the
+// call then goes as the two four-pixel reads.
+template <int S, Plan4 P0, Plan4 P1>
+__attribute__((noinline)) Planes8 read8_span_and_gather(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1,
+                                                        F8 yw, F8 x, F8 y) {
+  const QuadFootprints g = half_footprints<P0 == Plan4::Gather ? 0 : 1>(footprints_from(xi0, xi1, xw, yi0, yi1, yw));
+  if (shares_rows(g) && is_pair_span(g, read_const_i(r, rc::laneIndex))) return read8_by_halves<S>(r, x, y);
+  return read8_halves_on<address_mode(S), P0, P1>(r, xi0, xi1, xw, yi0, yi1, yw);
 }
 
 // The common call: both halves on the contiguous span, every blend made in
@@ -331,26 +349,28 @@ U8_INLINE Footprints8 footprints8(const ImageRecord* r, F8 x, F8 y) {
   return {axis_split8<S, 0>(r, x), axis_split8<S, 1>(r, y)};
 }
 
-// The planes of the eight pixels at (x, y): the common call inline, two
-// gathers out of line, every other call planned half by half out of line.
+// The planes of the eight pixels at (x, y), as the row reads take them:
+// the blended spans and the next-step gathers inline, the other gathers
+// and the calls of one span and one gathering half out of line, every
+// other call planned half by half out of line.
 template <int S>
 U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
-  const Plan8 plan = plan8<S>(r, q);
+  const Plan8 plan = plan8<S, true>(r, q);
   if (plan == Plan8::Spans && spans_blend_everywhere(q))
     return read8_blended_spans<S>(r, q, half_footprints<0>(q), half_footprints<1>(q));
   constexpr int A = address_mode(S);
   if (plan == Plan8::Gathers) {
-    if (steps_to_next(q)) return read8_next_step_gathers(r, bits_of(q.x.i0), q.x.w, bits_of(q.y.i0), q.y.w);
+    if (steps_to_next(q)) return next_step_gathers(r, bits_of(q.x.i0), q.x.w, bits_of(q.y.i0), q.y.w);
     return read8_on<A, Plan4::Gather, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
                                                      bits_of(q.y.i1), q.y.w);
   }
   if (plan == Plan8::SpanGather)
-    return read8_on<A, Plan4::Span, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
-                                                   bits_of(q.y.i1), q.y.w);
+    return read8_span_and_gather<S, Plan4::Span, Plan4::Gather>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
+                                                                bits_of(q.y.i0), bits_of(q.y.i1), q.y.w, x, y);
   if (plan == Plan8::GatherSpan)
-    return read8_on<A, Plan4::Gather, Plan4::Span>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0),
-                                                   bits_of(q.y.i1), q.y.w);
+    return read8_span_and_gather<S, Plan4::Gather, Plan4::Span>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w,
+                                                                bits_of(q.y.i0), bits_of(q.y.i1), q.y.w, x, y);
   return read8_planned_planes<S>(r, bits_of(q.x.i0), bits_of(q.x.i1), q.x.w, bits_of(q.y.i0), bits_of(q.y.i1), q.y.w,
                                  x, y);
 }
@@ -360,7 +380,7 @@ U8_INLINE Planes8 read8_2d_linear(const ImageRecord* r, F8 x, F8 y) {
 template <int S, Layout L>
 U8_INLINE float* read8_2d_linear_block(float* block, const ImageRecord* r, F8 x, F8 y) {
   const Footprints8 q = footprints8<S>(r, x, y);
-  const Plan8 plan = plan8<S>(r, q);
+  const Plan8 plan = plan8<S, false>(r, q);
   if (plan == Plan8::Spans && spans_blend_everywhere(q)) {
     store_planes8<L>(block, read8_blended_spans<S>(r, q, half_footprints<0>(q), half_footprints<1>(q)));
     return block;
