@@ -669,6 +669,13 @@ U8_INLINE void keep(F4 v) { __asm__ volatile("" : : "x"(v)); }
 // point is read again (the row reads that sample two groups at once still
 // read readConstants from the record for each of them).
 U8_INLINE void reread_fence() { __asm__ volatile("" : : : "memory"); }
+// v as it was loaded, from now on a register value: where registers run
+// short the compiler would otherwise load the same texels again rather
+// than keep them, and each texel vector is loaded once.
+U8_INLINE I4 held(I4 v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
 
 // Quarter J (floats 4J .. 4J + 3) of a 16-float result: a channel plane or
 // a pixel, by layout.

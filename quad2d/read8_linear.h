@@ -313,12 +313,28 @@ U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
 // A SpanGather or GatherSpan call: the half off the span gathers unless it
 // shares its rows and is a pair span, which its four-pixel read takes; the
 // call then goes as the two four-pixel reads.
+// The most common of them runs inline: the gathering half's pixels all
+// step to the next column and row (so none is single on an axis) and the
+// span half blends on both axes; every corner is loaded and each blend
+// made once, corner by corner, as for two next-step gathers.
 template <int S, Plan4 P0, Plan4 P1>
 __attribute__((noinline)) Planes8 read8_span_and_gather(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1,
                                                         F8 yw, F8 x, F8 y) {
-  const QuadFootprints g = half_footprints<P0 == Plan4::Gather ? 0 : 1>(footprints_from(xi0, xi1, xw, yi0, yi1, yw));
+  constexpr int G = P0 == Plan4::Gather ? 0 : 1;
+  const Footprints8 q = footprints_from(xi0, xi1, xw, yi0, yi1, yw);
+  const QuadFootprints g = half_footprints<G>(q), sp = half_footprints<1 - G>(q);
   if (shares_rows(g) && is_pair_span(g, read_const_i(r, rc::laneIndex))) return read8_by_halves<S>(r, x, y);
-  return read8_halves_on<address_mode(S), P0, P1>(r, xi0, xi1, xw, yi0, yi1, yw);
+  if (steps_to_next(g) && !sp.single_x() && !sp.single_y()) {
+    const HalfSource<Plan4::Span, address_mode(S)> span(r, sp);
+    const NextStepTexels gathered(r, g.x.i0, g.y.i0);
+    auto decoded = [&](Corner c) U8_LAMBDA_INLINE {
+      const I4 spanned = held(span.words(sp, c));
+      return G == 0 ? decode8(gathered.words(c), spanned) : decode8(spanned, gathered.words(c));
+    };
+    const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
+    return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
+  }
+  return read8_on<address_mode(S), P0, P1>(r, xi0, xi1, xw, yi0, yi1, yw);
 }
 
 // The common call: both halves on the contiguous span, every blend made in
@@ -328,7 +344,7 @@ template <int S>
 U8_INLINE Planes8 read8_blended_spans(const ImageRecord* r, const Footprints8& q, const QuadFootprints& q0,
                                       const QuadFootprints& q1) {
   const HalfSource<Plan4::Span, address_mode(S)> h0(r, q0), h1(r, q1);
-  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(h0.words(q0, c), h1.words(q1, c)); };
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(held(h0.words(q0, c)), held(h1.words(q1, c))); };
   const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), q.x.w);
   return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
 }
