@@ -31,6 +31,18 @@ struct Words8 {
   I4 w0, w1;
 };
 
+// decode8's masks and scales, eight lanes each. decode8 reads them from
+// memory at an address the compiler takes as unknown: the kernels that
+// decode 16 or 32 corners run short of registers, and a value it cannot
+// rebuild from a constant it takes as a memory operand, where a known
+// splat would be broadcast anew for each use.
+#define U8_EIGHT_TIMES(v) {v, v, v, v, v, v, v, v}
+enum Decode8Constant { kMaskR, kMaskG, kMaskB, kScaleR, kScaleG, kScaleB };
+alignas(32) inline constexpr uint32_t kDecode8[6][8] = {
+    U8_EIGHT_TIMES(0xFFu),       U8_EIGHT_TIMES(0xFF00u),     U8_EIGHT_TIMES(0xFF0000u),
+    U8_EIGHT_TIMES(kInv255Bits), U8_EIGHT_TIMES(0x37808081u), U8_EIGHT_TIMES(0x33808081u)};
+#undef U8_EIGHT_TIMES
+
 // The texel words of pixels 0-3 (w0) and 4-7 (w1) as converted channel
 // planes, byte x 1/255 with one rounding. R, G and B are masked in place on
 // the joined words: the masked value is byte x 2^(8j), exact as int32 and
@@ -40,13 +52,18 @@ struct Words8 {
 // convert as a negative int32).
 U8_INLINE Planes8 decode8(I4 w0, I4 w1) {
   static_assert(kInv255Bits == 0x3B808081u, "the scales below are 1/255 shifted by 2^-8 and 2^-16");
-  const F8 w = join_i(w0, w1);
-  auto channel = [&](uint32_t mask, uint32_t scale) U8_LAMBDA_INLINE {
-    const F8 m = and_f(w, _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(mask))));
-    return mul(_mm256_cvtepi32_ps(_mm256_castps_si256(m)), bits8(scale));
+  const uint32_t* table = &kDecode8[0][0];
+  __asm__("" : "+r"(table));
+  auto constant = [&](Decode8Constant k) U8_LAMBDA_INLINE {
+    return _mm256_load_ps(reinterpret_cast<const float*>(table + 8 * k));
   };
-  return {{channel(0xFFu, kInv255Bits), channel(0xFF00u, 0x37808081u), channel(0xFF0000u, 0x33808081u),
-           mul(to_float(I8{srl_i<24>(w0), srl_i<24>(w1)}), bits8(kInv255Bits))}};
+  const F8 w = join_i(w0, w1);
+  auto channel = [&](Decode8Constant mask, Decode8Constant scale) U8_LAMBDA_INLINE {
+    const F8 m = and_f(w, constant(mask));
+    return mul(_mm256_cvtepi32_ps(_mm256_castps_si256(m)), constant(scale));
+  };
+  return {{channel(kMaskR, kScaleR), channel(kMaskG, kScaleG), channel(kMaskB, kScaleB),
+           mul(to_float(I8{srl_i<24>(w0), srl_i<24>(w1)}), constant(kScaleR))}};
 }
 
 // a + (b - a) * w per plane, w one weight per pixel. The difference is the

@@ -51,7 +51,6 @@ U8_INLINE F8 size8(const ImageRecord* r) {
 // for four and eight lanes).
 U8_INLINE F8 splat_like(F8, float v) { return _mm256_set1_ps(v); }
 U8_INLINE F8 zero_like(F8) { return _mm256_setzero_ps(); }
-U8_INLINE F8 bits8(uint32_t b) { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int32_t>(b))); }
 U8_INLINE I8 splat_like(const I8&, int32_t v) { return twice(splat_i(v)); }
 U8_INLINE I8 zero_like(const I8&) { return twice(zero_i()); }
 
