@@ -130,13 +130,18 @@ struct NextStepTexels {
   }
 };
 
+// The four corners of a half whose pixels all step to the next column and
+// row. The kernels load a half's corners before the other half's: the
+// half's four pointers are then all the general registers hold.
+U8_INLINE HalfWords next_step_words(const ImageRecord* r, I4 i0, I4 j0) {
+  const NextStepTexels t(r, i0, j0);
+  return {{t.words(kTopLeft), t.words(kTopRight), t.words(kBottomLeft), t.words(kBottomRight)}};
+}
+
 template <Plan4 P, int A>
 U8_INLINE HalfWords half_words(const ImageRecord* r, const QuadFootprints& q) {
   if constexpr (P == Plan4::Gather) {
-    if (steps_to_next(q)) {
-      const NextStepTexels t(r, q.x.i0, q.y.i0);
-      return {{t.words(kTopLeft), t.words(kTopRight), t.words(kBottomLeft), t.words(kBottomRight)}};
-    }
+    if (steps_to_next(q)) return next_step_words(r, q.x.i0, q.y.i0);
   }
   const HalfSource<P, A> h(r, q);
   return {{loaded_words(h, q, kTopLeft), loaded_words(h, q, kTopRight), loaded_words(h, q, kBottomLeft),
@@ -217,8 +222,9 @@ U8_INLINE bool steps_to_next(const Footprints8& q) {
 }
 U8_INLINE Planes8 next_step_gathers(const ImageRecord* r, F8 xi0, F8 xw, F8 yi0, F8 yw) {
   const I8 i0 = as_i(xi0), j0 = as_i(yi0);
-  const NextStepTexels t0(r, i0.lo, j0.lo), t1(r, i0.hi, j0.hi);
-  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(t0.words(c), t1.words(c)); };
+  const HalfWords w0 = next_step_words(r, i0.lo, j0.lo);
+  const HalfWords w1 = next_step_words(r, i0.hi, j0.hi);
+  auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(w0.c[c], w1.c[c]); };
   const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
   return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
 }
@@ -325,11 +331,11 @@ __attribute__((noinline)) Planes8 read8_span_and_gather(const ImageRecord* r, F8
   const QuadFootprints g = half_footprints<G>(q), sp = half_footprints<1 - G>(q);
   if (shares_rows(g) && is_pair_span(g, read_const_i(r, rc::laneIndex))) return read8_by_halves<S>(r, x, y);
   if (steps_to_next(g) && !sp.single_x() && !sp.single_y()) {
+    const HalfWords gathered = next_step_words(r, g.x.i0, g.y.i0);
     const HalfSource<Plan4::Span, address_mode(S)> span(r, sp);
-    const NextStepTexels gathered(r, g.x.i0, g.y.i0);
     auto decoded = [&](Corner c) U8_LAMBDA_INLINE {
       const I4 spanned = held(span.words(sp, c));
-      return G == 0 ? decode8(gathered.words(c), spanned) : decode8(spanned, gathered.words(c));
+      return G == 0 ? decode8(gathered.c[c], spanned) : decode8(spanned, gathered.c[c]);
     };
     const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
     return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
