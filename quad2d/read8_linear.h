@@ -156,6 +156,14 @@ U8_INLINE bool every_half_blends(const QuadFootprints& q0, const QuadFootprints&
           0x10) == 0;
 }
 
+// Every corner decoded (decoded(c): corner c's planes) and every blend
+// made on all eight lanes: x on both rows, then y.
+template <class Decoded>
+U8_INLINE Planes8 blend_corners(Decoded&& decoded, F8 wx, F8 wy) {
+  const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), wx);
+  return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), wx), wy);
+}
+
 // The blends of both halves; words(c) gives corner c's Words8. A half that
 // is single on an axis keeps its unblended planes.
 template <class Words>
@@ -166,8 +174,7 @@ U8_INLINE Planes8 blend8(const Footprints8& q, const QuadFootprints& q0, const Q
   };
   if (every_half_blends(q0, q1)) {
     // The common case without the tests of the halves below.
-    const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), q.x.w);
-    return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
+    return blend_corners(decoded, q.x.w, q.y.w);
   }
   const bool x0 = !q0.single_x(), x1 = !q1.single_x(), y0 = !q0.single_y(), y1 = !q1.single_y();
   Planes8 top = decoded(kTopLeft);
@@ -225,8 +232,7 @@ U8_INLINE Planes8 next_step_gathers(const ImageRecord* r, F8 xi0, F8 xw, F8 yi0,
   const HalfWords w0 = next_step_words(r, i0.lo, j0.lo);
   const HalfWords w1 = next_step_words(r, i0.hi, j0.hi);
   auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(w0.c[c], w1.c[c]); };
-  const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
-  return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
+  return blend_corners(decoded, xw, yw);
 }
 template <Layout L>
 __attribute__((noinline)) float* read8_next_step_gathers_block(float* block, const ImageRecord* r, F8 xi0, F8 xw,
@@ -337,8 +343,7 @@ __attribute__((noinline)) Planes8 read8_span_and_gather(const ImageRecord* r, F8
       const I4 spanned = held(span.words(sp, c));
       return G == 0 ? decode8(gathered.c[c], spanned) : decode8(spanned, gathered.c[c]);
     };
-    const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), xw);
-    return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), xw), yw);
+    return blend_corners(decoded, xw, yw);
   }
   return read8_on<address_mode(S), P0, P1>(r, xi0, xi1, xw, yi0, yi1, yw);
 }
@@ -351,8 +356,7 @@ U8_INLINE Planes8 read8_blended_spans(const ImageRecord* r, const Footprints8& q
                                       const QuadFootprints& q1) {
   const HalfSource<Plan4::Span, address_mode(S)> h0(r, q0), h1(r, q1);
   auto decoded = [&](Corner c) U8_LAMBDA_INLINE { return decode8(held(h0.words(q0, c)), held(h1.words(q1, c))); };
-  const Planes8 top = lerp8(decoded(kTopLeft), decoded(kTopRight), q.x.w);
-  return lerp8(top, lerp8(decoded(kBottomLeft), decoded(kBottomRight), q.x.w), q.y.w);
+  return blend_corners(decoded, q.x.w, q.y.w);
 }
 
 // every_half_blends for a call whose halves both take the contiguous span:
