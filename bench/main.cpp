@@ -1,6 +1,9 @@
 // The benchmark executable's main: Google Benchmark's own flags, with a
 // reporter around the chosen one that adds the ratio counters of the
 // relations to each line and prints the summary ratios at the end.
+// With --benchmark_repetitions=N the summary ratios take each benchmark at
+// its fastest repetition (see RatioReporter::best_); the aggregates-only
+// flags hide the repetitions from the reporter, and with them the summary.
 // One flag of its own: --u8_iterations=N runs every benchmark exactly N
 // iterations, once (for instruction counts under callgrind, where the
 // timed search for an iteration count would only add noise).
@@ -54,6 +57,8 @@ class RatioReporter : public benchmark::BenchmarkReporter {
       if (pps == run.counters.end()) continue;
       const std::string name = run.run_name.function_name;  // as registered
       rate_[name] = pps->second.value;
+      double& best = best_[name];
+      best = std::max(best, pps->second.value);
       for (const Relation& r : relations()) {
         if (r.name != name) continue;
         const auto base = rate_.find(r.baseline);
@@ -69,9 +74,11 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     std::ostream& out = console_ ? GetOutputStream() : GetErrorStream();
     bool header = false;
     for (const Summary& s : summaries()) {
-      const auto a = rate_.find(s.name), b = rate_.find(s.baseline);
-      if (a == rate_.end() || b == rate_.end() || b->second <= 0) continue;
-      if (!header) out << "\nRatios in this run (pixels per second of the first over the second):\n";
+      const auto a = best_.find(s.name), b = best_.find(s.baseline);
+      if (a == best_.end() || b == best_.end() || b->second <= 0) continue;
+      if (!header)
+        out << "\nRatios in this run (pixels per second of the first over the second"
+            << (repeated_ ? ", each at its fastest repetition" : "") << "):\n";
       header = true;
       char ratio[32];
       std::snprintf(ratio, sizeof ratio, "%6.2f", a->second / b->second);
@@ -80,10 +87,15 @@ class RatioReporter : public benchmark::BenchmarkReporter {
   }
 
   bool console_ = true;
+  bool repeated_ = false;
 
  private:
   std::unique_ptr<benchmark::BenchmarkReporter> inner_;
-  std::map<std::string, double> rate_;
+  std::map<std::string, double> rate_;  // the latest run of each benchmark
+  // The fastest run of each: on a shared machine other work only ever slows
+  // a run down, so over interleaved repetitions the fastest is the steadiest
+  // measure of a benchmark's own speed. Without repetitions it is the one run.
+  std::map<std::string, double> best_;
 };
 
 // The value of --name=value among the arguments, or "".
@@ -111,6 +123,7 @@ int main(int argc, char** argv) {
   const std::string format = bench::flag(argc, argv, "benchmark_format");
   const std::string color = bench::flag(argc, argv, "benchmark_color");
   const std::string tabular = bench::flag(argc, argv, "benchmark_counters_tabular");
+  const std::string repetitions = bench::flag(argc, argv, "benchmark_repetitions");
   const std::string iterations = bench::flag(argc, argv, "u8_iterations");
   argc = static_cast<int>(std::remove_if(argv + 1, argv + argc,
                                          [](const char* a) { return std::strncmp(a, "--u8_iterations=", 16) == 0; }) -
@@ -146,6 +159,7 @@ int main(int argc, char** argv) {
   }
   bench::RatioReporter reporter(std::move(inner));
   reporter.console_ = format != "json";
+  reporter.repeated_ = !repetitions.empty() && std::strtol(repetitions.c_str(), nullptr, 10) > 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
