@@ -57,8 +57,11 @@ class RatioReporter : public benchmark::BenchmarkReporter {
       if (pps == run.counters.end()) continue;
       const std::string name = run.run_name.function_name;  // as registered
       rate_[name] = pps->second.value;
-      double& best = best_[name];
-      best = std::max(best, pps->second.value);
+      const auto seen = best_.emplace(name, pps->second.value);
+      if (!seen.second) {  // a repetition
+        repeated_ = true;
+        seen.first->second = std::max(seen.first->second, pps->second.value);
+      }
       for (const Relation& r : relations()) {
         if (r.name != name) continue;
         const auto base = rate_.find(r.baseline);
@@ -87,7 +90,6 @@ class RatioReporter : public benchmark::BenchmarkReporter {
   }
 
   bool console_ = true;
-  bool repeated_ = false;
 
  private:
   std::unique_ptr<benchmark::BenchmarkReporter> inner_;
@@ -96,6 +98,7 @@ class RatioReporter : public benchmark::BenchmarkReporter {
   // a run down, so over interleaved repetitions the fastest is the steadiest
   // measure of a benchmark's own speed. Without repetitions it is the one run.
   std::map<std::string, double> best_;
+  bool repeated_ = false;  // some benchmark ran more than once
 };
 
 // The value of --name=value among the arguments, or "".
@@ -123,7 +126,6 @@ int main(int argc, char** argv) {
   const std::string format = bench::flag(argc, argv, "benchmark_format");
   const std::string color = bench::flag(argc, argv, "benchmark_color");
   const std::string tabular = bench::flag(argc, argv, "benchmark_counters_tabular");
-  const std::string repetitions = bench::flag(argc, argv, "benchmark_repetitions");
   const std::string iterations = bench::flag(argc, argv, "u8_iterations");
   argc = static_cast<int>(std::remove_if(argv + 1, argv + argc,
                                          [](const char* a) { return std::strncmp(a, "--u8_iterations=", 16) == 0; }) -
@@ -159,7 +161,6 @@ int main(int argc, char** argv) {
   }
   bench::RatioReporter reporter(std::move(inner));
   reporter.console_ = format != "json";
-  reporter.repeated_ = !repetitions.empty() && std::strtol(repetitions.c_str(), nullptr, 10) > 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
