@@ -325,10 +325,11 @@ U8_INLINE Plan8 plan8(const ImageRecord* r, const Footprints8& q) {
 // A SpanGather or GatherSpan call: the half off the span gathers unless it
 // shares its rows and is a pair span, which its four-pixel read takes; the
 // call then goes as the two four-pixel reads.
-// The most common of them runs inline: the gathering half's pixels all
-// step to the next column and row (so none is single on an axis) and the
-// span half blends on both axes; every corner is loaded and each blend
-// made once, corner by corner, as for two next-step gathers.
+//
+// The most common of them skips the per-half tests: the gathering half's
+// pixels all step to the next column and row (so none is single on an
+// axis) and the span half blends on both axes; every corner is loaded and
+// each blend made once, corner by corner, as for two next-step gathers.
 template <int S, Plan4 P0, Plan4 P1>
 __attribute__((noinline)) Planes8 read8_span_and_gather(const ImageRecord* r, F8 xi0, F8 xi1, F8 xw, F8 yi0, F8 yi1,
                                                         F8 yw, F8 x, F8 y) {
