@@ -37,10 +37,16 @@ struct Words8 {
 // rebuild from a constant it takes as a memory operand, where a known
 // splat would be broadcast anew for each use.
 #define U8_EIGHT_TIMES(v) {v, v, v, v, v, v, v, v}
+// The G and B scales are 1/255 with the exponent lowered by 8 and 16 (the
+// exponent field starts at bit 23).
 enum Decode8Constant { kMaskR, kMaskG, kMaskB, kScaleR, kScaleG, kScaleB };
 alignas(32) inline constexpr uint32_t kDecode8[6][8] = {
-    U8_EIGHT_TIMES(0xFFu),       U8_EIGHT_TIMES(0xFF00u),     U8_EIGHT_TIMES(0xFF0000u),
-    U8_EIGHT_TIMES(kInv255Bits), U8_EIGHT_TIMES(0x37808081u), U8_EIGHT_TIMES(0x33808081u)};
+    U8_EIGHT_TIMES(0xFFu),
+    U8_EIGHT_TIMES(0xFF00u),
+    U8_EIGHT_TIMES(0xFF0000u),
+    U8_EIGHT_TIMES(kInv255Bits),
+    U8_EIGHT_TIMES(kInv255Bits - (8u << 23)),
+    U8_EIGHT_TIMES(kInv255Bits - (16u << 23))};
 #undef U8_EIGHT_TIMES
 
 // The texel words of pixels 0-3 (w0) and 4-7 (w1) as converted channel
@@ -51,7 +57,6 @@ alignas(32) inline constexpr uint32_t kDecode8[6][8] = {
 // byte x 1/255. A keeps its shift, on the halves (its masked value would
 // convert as a negative int32).
 U8_INLINE Planes8 decode8(I4 w0, I4 w1) {
-  static_assert(kInv255Bits == 0x3B808081u, "the scales below are 1/255 shifted by 2^-8 and 2^-16");
   const uint32_t* table = &kDecode8[0][0];
   __asm__("" : "+r"(table));
   auto constant = [&](Decode8Constant k) U8_LAMBDA_INLINE {
